@@ -1,0 +1,308 @@
+#include "app/GlobalState.h"
+#include "render/LightBuffers.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/unit/GltfFixture.h"
+
+#include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kSize = 160;
+
+// Adds an indexed mesh with positions, normals, tangents and UVs; returns the mesh index.
+int addMesh(fixture::Gltf& gltf, const std::string& name, const std::vector<glm::vec3>& positions,
+            const std::vector<glm::vec3>& normals, const std::vector<std::uint16_t>& indices) {
+    std::vector<float> p, n, t, uv;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        p.insert(p.end(), {positions[i].x, positions[i].y, positions[i].z});
+        n.insert(n.end(), {normals[i].x, normals[i].y, normals[i].z});
+        // Any tangent perpendicular to the normal will do for flat faces.
+        const glm::vec3 tangent = glm::normalize(glm::cross(normals[i], glm::vec3(0.3f, 0.5f, 0.8f)));
+        t.insert(t.end(), {tangent.x, tangent.y, tangent.z, 1.0f});
+        uv.insert(uv.end(), {positions[i].x * 0.5f, positions[i].z * 0.5f});
+    }
+    json attributes = {{"POSITION", gltf.addFloats(p, "VEC3")}, {"NORMAL", gltf.addFloats(n, "VEC3")},
+                       {"TANGENT", gltf.addFloats(t, "VEC4")}, {"TEXCOORD_0", gltf.addFloats(uv, "VEC2")}};
+    return gltf.addMesh(name, json::array({{{"attributes", attributes}, {"indices", gltf.addIndices16(indices)}}}));
+}
+
+// A closed axis-aligned box, counter-clockwise faces seen from outside.
+void boxMesh(glm::vec3 lo, glm::vec3 hi, std::vector<glm::vec3>& p, std::vector<glm::vec3>& n,
+             std::vector<std::uint16_t>& indices) {
+    const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float side : {-1.0f, 1.0f}) {
+            const glm::vec3 normal = axes[axis] * side;
+            const glm::vec3 u = axes[(axis + 1) % 3] * side;
+            const glm::vec3 v = axes[(axis + 2) % 3];
+            const glm::vec3 centre = (lo + hi) * 0.5f + normal * (hi - lo) * 0.5f;
+            const glm::vec3 half = (hi - lo) * 0.5f;
+            const auto base = static_cast<std::uint16_t>(p.size());
+            for (const glm::vec2& c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+                p.push_back(centre + u * half * c.x + v * half * c.y);
+                n.push_back(normal);
+            }
+            indices.insert(indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), base,
+                                           std::uint16_t(base + 2), std::uint16_t(base + 3)});
+        }
+    }
+}
+
+json rotationLookingAlong(glm::vec3 direction) {
+    // The node's -Z axis is where a glTF camera or light points.
+    const glm::quat q = glm::quatLookAtRH(glm::normalize(direction), glm::vec3(0, 1, 0));
+    return {q.x, q.y, q.z, q.w};
+}
+
+// A 20 m ground, a 1 m box floating 1 m above it at the origin, a camera looking down at both from
+// the south, and one light.
+std::string writeScene(const fixture::TempDir& dir, const json& light, const json& lightNode, bool cameraSeesGround) {
+    fixture::Gltf gltf;
+    const int ground = addMesh(gltf, "shadowTestGround", {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}},
+                               {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
+    std::vector<glm::vec3> p, n;
+    std::vector<std::uint16_t> indices;
+    boxMesh({-0.5f, 1.0f, -0.5f}, {0.5f, 2.0f, 0.5f}, p, n, indices);
+    const int box = addMesh(gltf, "shadowTestBox", p, n, indices);
+    gltf.addRootNode({{"name", "ground"}, {"mesh", ground}});
+    gltf.addRootNode({{"name", "rock"}, {"mesh", box}});
+    const int camera = gltf.addCamera(1.0, 1.0, 0.1);
+    const glm::vec3 eye(0, 6, 7);
+    const glm::vec3 look = cameraSeesGround ? -eye : glm::vec3(0, 1, 1);  // the sky: no ground in view
+    gltf.addRootNode({{"name", "Camera"}, {"camera", camera}, {"translation", {eye.x, eye.y, eye.z}},
+                      {"rotation", rotationLookingAlong(look)}});
+    json node = lightNode;
+    node["extensions"] = {{"KHR_lights_punctual", {{"light", gltf.addLight(light)}}}};
+    gltf.addRootNode(node);
+    return gltf.write(dir);
+}
+
+struct LightCase {
+    const char* name;
+    LightKind kind;
+    json light;
+    json node;
+    glm::vec3 shadowed;  // a ground point in the box's shadow
+};
+
+// Light from above, slightly tilted: a straight-down light has no "up" for its shadow view.
+const glm::vec3 kDown = glm::normalize(glm::vec3(0.0f, -1.0f, -0.15f));
+
+std::vector<LightCase> lightCases() {
+    return {
+        {"directional", DIRECTIONAL_LIGHT, {{"type", "directional"}, {"intensity", 3.0}},
+         {{"name", "Sun"}, {"translation", {0, 6, 1}}, {"rotation", rotationLookingAlong(kDown)}}, {0, 0, -0.22f}},
+        {"point", POINT_LIGHT, {{"type", "point"}, {"color", {1, 1, 1}}},
+         {{"name", "Lamp"}, {"translation", {0, 3.5f, 0}}}, {0, 0, 0}},
+        {"spot", SPOT_LIGHT,
+         {{"type", "spot"}, {"spot", {{"innerConeAngle", 0.5}, {"outerConeAngle", 0.7}}}},
+         {{"name", "Spot"}, {"translation", {0, 5, 0.75f}}, {"rotation", rotationLookingAlong(kDown)}}, {0, 0, 0}},
+    };
+}
+
+class ShadowPassesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        GlobalState& state = GlobalState::instance();
+        state.width = kSize;
+        state.height = kSize;
+        state.nearPlane = 0.1f;
+        state.farPlane = 300.0f;
+        state.brightness = 0.0f;
+
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenTextures(2, colour);
+        for (int i = 0; i < 2; ++i) {
+            glBindTexture(GL_TEXTURE_2D, colour[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, kSize, kSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, colour[i], 0);
+        }
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        const GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, both);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    }
+    void TearDown() override {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(2, colour);
+        glDeleteRenderbuffers(1, &depth);
+        GlobalState::instance() = saved;
+    }
+
+    // The frame loop's passes, into the test's own target.
+    void renderFrame(Level& level) {
+        const GlobalState& state = GlobalState::instance();
+        glViewport(0, 0, state.shadowMapSize, state.shadowMapSize);
+        level.renderPointShadows();
+        glCullFace(GL_FRONT);
+        level.renderDirectionalShadows();
+        level.renderSpotShadows();
+        glCullFace(GL_BACK);
+        glViewport(0, 0, kSize, kSize);
+        level.renderCameraDepth();
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        level.renderScene(false);
+        pixels = gltest::readPixelsRgbaFloat(0, 0, kSize, kSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // Luminance of the rendered ground at a world point, averaged over 3 x 3 pixels.
+    float luminanceAt(Level& level, glm::vec3 world) const {
+        const glm::vec4 clip = level.camera->getViewProjectionMatrix() * glm::vec4(world, 1.0f);
+        const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * kSize);
+        const int y = static_cast<int>((clip.y / clip.w * 0.5f + 0.5f) * kSize);
+        float sum = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::size_t i = (static_cast<std::size_t>(y + dy) * kSize + (x + dx)) * 4;
+                sum += 0.2126f * pixels[i] + 0.7152f * pixels[i + 1] + 0.0722f * pixels[i + 2];
+            }
+        return sum / 9.0f;
+    }
+
+    void savePicture(const std::string& name) const {
+        std::vector<std::uint8_t> bytes(pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(255.0f * std::min(1.0f, i % 4 == 3 ? 1.0f : pixels[i] / (1.0f + pixels[i])));
+        gltest::savePng(name, kSize, kSize, bytes);
+    }
+
+    gltest::ScopedWorkingDirectory cwd{VERDANCE_SOURCE_DIR};
+    GlobalState saved = GlobalState::instance();
+    GLuint framebuffer = 0, colour[2] = {}, depth = 0;
+    std::vector<float> pixels;
+};
+
+// Compared as direct light only (with the light on minus off), since the sky's ambient light is the
+// same in both places.
+TEST_F(ShadowPassesTest, EachKindOfLightCastsTheBoxShadowAndNoLightWhenOff) {
+    for (const LightCase& c : lightCases()) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        Level level;
+        testing::internal::CaptureStdout();
+        level.load(writeScene(dir, c.light, c.node, true));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+        const glm::vec3 lit(1.5f, 0.0f, 1.0f);
+        renderFrame(level);
+        savePicture(std::string("shadow_") + c.name + ".png");
+        const float litOn = luminanceAt(level, lit);
+        const float shadowOn = luminanceAt(level, c.shadowed);
+
+        const std::string name = c.node["name"];
+        level.setLightEnabled(c.kind, name, false);
+        level.rebuildLightBuffers();
+        renderFrame(level);
+        const float litDirect = litOn - luminanceAt(level, lit);
+        const float shadowDirect = shadowOn - luminanceAt(level, c.shadowed);
+        EXPECT_GT(litDirect, 0.01f) << "the light does not reach the open ground";
+        EXPECT_LT(shadowDirect, 0.25f * litDirect) << "lit " << litDirect << ", in the shadow " << shadowDirect;
+    }
+}
+
+// The ground is drawn into the maps even when the camera looks away from it (it is never culled), and
+// a light that is off keeps the map it had. The point light's cube looks down at the ground on its
+// -Y face; the 2D maps cull front faces, so a one-sided ground is no caster there.
+TEST_F(ShadowPassesTest, GroundIsDrawnIntoTheMapsAndAnOffLightKeepsItsMap) {
+    const LightCase c = lightCases()[1];
+    fixture::TempDir dir;
+    Level level;
+    testing::internal::CaptureStdout();
+    level.load(writeScene(dir, c.light, c.node, false));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(level.pointLights.size(), 1u);
+
+    const int size = GlobalState::instance().shadowMapSize;
+    auto readDownFace = [&] {
+        std::vector<float> texels(static_cast<std::size_t>(size) * size);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, level.pointLights[0]->depthTexture);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        return texels;
+    };
+    renderFrame(level);
+    const std::vector<float> before = readDownFace();
+    // A corner of the face sees the ground beside the box (the box covers the middle).
+    EXPECT_LT(before[static_cast<std::size_t>(size / 8) * size + size / 8], 1.0f)
+        << "the ground was not drawn into the light's map";
+
+    level.setLightEnabled(POINT_LIGHT, "Lamp", false);
+    level.rebuildLightBuffers();
+    level.objects.clear();  // were the map redrawn, it would now be empty
+    renderFrame(level);
+    EXPECT_TRUE(readDownFace() == before);
+}
+
+TEST_F(ShadowPassesTest, LightBuffersHoldTheRecordsByteForByteUntilRebuilt) {
+    Level level;
+    for (int i = 0; i < 3; ++i) {
+        auto light = std::make_shared<PointLight>();
+        light->color = glm::vec3(0.1f * i, 0.2f, 0.3f);
+        light->position = glm::vec3(i, 2.0f, -i);
+        light->depthTexture = 40u + i;
+        level.pointLights.push_back(light);
+        level.pointLightNames.push_back("Point.00" + std::to_string(i));
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto light = std::make_shared<SpotLight>();
+        light->cosInnerCone = 0.9f;
+        light->cosOuterCone = 0.8f - 0.1f * i;
+        level.spotLights.push_back(light);
+        level.spotLightNames.push_back("Spot.00" + std::to_string(i));
+    }
+    auto readBuffer = [](GLuint buffer) {
+        GLint size = 0;
+        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+        glGetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &size);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+        if (size > 0) glGetBufferSubData(GL_UNIFORM_BUFFER, 0, size, bytes.data());
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        return bytes;
+    };
+    auto recordBytes = [](const auto& lights, std::size_t size) {
+        std::vector<unsigned char> bytes(lights.size() * size);
+        for (std::size_t i = 0; i < lights.size(); ++i) std::memcpy(&bytes[i * size], lights[i].get(), size);
+        return bytes;
+    };
+
+    level.lightBuffers = createLightBuffers(level.pointLights, level.directionalLights, level.spotLights);
+    ASSERT_EQ(level.lightBuffers.size(), 3u);
+    EXPECT_EQ(readBuffer(level.lightBuffers[0]).size(), 192u);
+    EXPECT_EQ(readBuffer(level.lightBuffers[0]), recordBytes(level.pointLights, 64));
+    EXPECT_EQ(readBuffer(level.lightBuffers[1]).size(), 0u);
+    EXPECT_EQ(readBuffer(level.lightBuffers[2]).size(), 160u);
+    EXPECT_EQ(readBuffer(level.lightBuffers[2]), recordBytes(level.spotLights, 80));
+
+    level.setLightEnabled(POINT_LIGHT, "Point.001", false);
+    const auto stale = readBuffer(level.lightBuffers[0]);
+    std::int32_t flag = -1;
+    std::memcpy(&flag, &stale[64 + 56], 4);
+    EXPECT_EQ(flag, 1) << "the GPU sees nothing before the rebuild";
+
+    const std::vector<GLuint> old = level.lightBuffers;
+    level.rebuildLightBuffers();
+    std::memcpy(&flag, &readBuffer(level.lightBuffers[0])[64 + 56], 4);
+    EXPECT_EQ(flag, 0);
+    for (GLuint buffer : old) EXPECT_FALSE(glIsBuffer(buffer)) << "replaced buffer " << buffer << " not deleted";
+}
+
+}  // namespace
