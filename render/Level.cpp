@@ -145,6 +145,9 @@ unsigned Level::drawCasters(const std::shared_ptr<Shader>& shader, std::span<con
         for (std::size_t k = 0; k < volumes.size(); ++k)
             if (frustum->shouldDraw(object, volumes[k])) inside |= 1u << k;
         if (inside && (!sweep || shadowReachesView(object, *sweep, view))) {
+            // A layered pass (a cube's faces) sends the object only to the layers its box reaches:
+            // every triangle lies inside the box, so the other layers would drop it anyway.
+            if (volumes.size() > 1) shader->setInt("layerMask", static_cast<int>(inside));
             object.drawWith(shader);
             reached |= inside;
         }

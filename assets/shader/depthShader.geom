@@ -7,9 +7,16 @@ layout(triangles) in;
 layout(triangle_strip, max_vertices = 18) out;
 
 uniform mat4 shadowTransforms[6];
+// Bit k: the drawn object's bounds reach face k. The loop visits only those faces, and a loop whose
+// count is the same for every primitive really runs fewer times on a software rasteriser (an `if`
+// on the bit would not save the work).
+uniform int layerMask = 63;
 
 void main() {
-    for (int face = 0; face < 6; ++face) {
+    int remaining = layerMask;
+    for (int k = 0; k < bitCount(layerMask); ++k) {
+        int face = findLSB(remaining);
+        remaining &= remaining - 1;
         vec4 clip[3];
         for (int i = 0; i < 3; ++i) clip[i] = shadowTransforms[face] * gl_in[i].gl_Position;
 

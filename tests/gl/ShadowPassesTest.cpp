@@ -1,11 +1,14 @@
 #include "app/FramePasses.h"
 #include "app/GlobalState.h"
 #include "gl/GlObjects.h"
+#include "gl/PassState.h"
 #include "render/Level.h"
 #include "render/LightBuffers.h"
+#include "render/OmniShadowMap.h"
 #include "render/SimpleDepthMap.h"
 #include "scene/Camera.h"
 #include "scene/Object.h"
+#include "shaders/Shader.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/GlobalStateGuard.h"
 #include "tests/support/TwoOutputTarget.h"
@@ -332,6 +335,30 @@ TEST_F(ShadowPassesTest, ACubeTakenByAnotherLightAndGivenBackHoldsWhatAWholeRedr
     placeBox(reference, moved);
     renderFrame(reference);
     EXPECT_TRUE(readCube(level) == readCube(reference)) << "faces of the cube lost the kept depth";
+}
+
+// The cube pass sends each caster only to the faces its box reaches. The cube must hold what every
+// caster drawn into all six faces gives, here with the box at the corner of three faces (+X, -Y and
+// +Z as seen from the light) and the ground under all of them.
+TEST_F(ShadowPassesTest, CastersSentOnlyToTheFacesTheirBoxesReachFillTheCubeAsAllSixFacesWould) {
+    const LightCase c = lightCases()[1];
+    fixture::TempDir dir;
+    Level level;
+    testing::internal::CaptureStdout();
+    level.load(writeScene(dir, c.light, c.node, true));
+    testing::internal::GetCapturedStdout();
+    for (const auto& object : level.objects)
+        if (object->getName() == "rock") object->getTransform()->setTranslation(glm::vec3(1.0f, 1.5f, 1.0f));
+    renderFrame(level);
+    const std::vector<float> sent = readCube(level);
+
+    const int size = GlobalState::instance().shadowMapSize;
+    beginPass({0, size, size, kKeepContents, GL_BACK, false});
+    level.stages.omniShadowMap->renderFromLight(level.pointLights[0], true);
+    const std::shared_ptr<Shader>& shader = level.stages.omniShadowMap->getShader();
+    shader->setInt("layerMask", 0x3F);
+    for (const auto& object : level.objects) object->drawWith(shader);
+    EXPECT_TRUE(sent == readCube(level)) << "a face lacks a caster that reaches it";
 }
 
 // Casters are chosen by what each map sees, not by what the camera sees: a low camera with a narrow
