@@ -25,7 +25,7 @@ TitleScreens::TitleScreens() {
 }
 
 void TitleScreens::showImage(const char* textureName) {
-    screen = createGuiObject(createSimpleSurface(loadTexture(textureName)));
+    screen = createGuiObject(createSimpleSurface(loadTexture(textureName, TextureUse::titles)));
     screen->setPosition(glm::vec3(0.0f));
     screen->setScale(kImageSize);
 }

@@ -3,6 +3,7 @@
 #include "gl/GlObjects.h"
 #include "textures/DdsReader.h"
 #include "textures/HdrReader.h"
+#include "textures/SoftwareSampling.h"
 
 #include <stb_image.h>
 
@@ -29,7 +30,7 @@ GLint lastWholeBlockLevel(std::uint32_t width, std::uint32_t height) {
 
 }  // namespace
 
-GLuint loadDDSTexture(const std::string& path) {
+GLuint loadDDSTexture(const std::string& path, TextureUse use) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
 
@@ -56,7 +57,17 @@ GLuint loadDDSTexture(const std::string& path) {
         // Levels smaller than a 4 x 4 DXT block come out of llvmpipe's generator different from run
         // to run, and sprites a few pixels wide sample exactly those, so identical runs drew different
         // particles: the chain stops at the last level of whole blocks.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lastWholeBlockLevel(image.width, image.height));
+        const GLint lastLevel = lastWholeBlockLevel(image.width, image.height);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lastLevel);
+        if (use == TextureUse::level && samplesInSoftware()) {
+            const GLuint decoded = decodedCopy(texture, static_cast<GLsizei>(image.width),
+                                               static_cast<GLsizei>(image.height), lastLevel);
+            if (decoded != 0) {
+                glDeleteTextures(1, &texture);
+                texture = decoded;
+            }
+            glBindTexture(GL_TEXTURE_2D, texture);
+        }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -65,9 +76,9 @@ GLuint loadDDSTexture(const std::string& path) {
     return texture;
 }
 
-std::shared_ptr<Texture> loadTexture(const std::string& name) {
+std::shared_ptr<Texture> loadTexture(const std::string& name, TextureUse use) {
     if (auto found = textureCache.find(name); found != textureCache.end()) return found->second;
-    auto texture = std::make_shared<Texture>(loadDDSTexture(kTextureDir + name));
+    auto texture = std::make_shared<Texture>(loadDDSTexture(kTextureDir + name, use));
     textureCache.emplace(name, texture);
     return texture;
 }
@@ -97,6 +108,7 @@ void releasePanorama(const std::string& name) {
 
 void forgetLoadedTextures() {
     textureCache.clear();
+    forgetDecodeProgram();
     for (const auto& [name, panorama] : panoramaCache)
         if (panorama != 0) glDeleteTextures(1, &panorama);
     panoramaCache.clear();

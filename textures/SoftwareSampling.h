@@ -1,0 +1,27 @@
+// Compressed textures on a driver that samples in software. llvmpipe (and lavapipe under zink)
+// decodes a DXT block again for every texel each lookup reads, and a lit fragment reads three
+// trilinear textures: on our machine that decoding was a fifth of the scene pass. Decoded once at
+// load into plain 8-bit storage, the same lookups skip it. The decoding is the driver's own texel
+// fetch, so every lookup returns the bytes it returned from the compressed texture: the frames stay
+// the same. A GPU decodes in its texture units for free and reads less memory compressed, so there
+// the textures stay as they are.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <string_view>
+
+// Whether the current context's driver samples textures in software (llvmpipe, softpipe,
+// SwiftShader, also under zink), from GL_RENDERER.
+bool samplesInSoftware();
+bool samplesInSoftware(std::string_view renderer);
+
+// A new GL_RGBA8 2D texture with levels 0 to `lastLevel` (also its GL_TEXTURE_MAX_LEVEL) of
+// `compressed` (`width` x `height` at level 0) as the driver's texel fetch reads them; the caller
+// sets its filters. Leaves unit 0's GL_TEXTURE_2D unbound, image unit 0 unbound and the current
+// program at 0. 0 when the decoding program cannot be built (said once on standard error);
+// `compressed` is left as it was.
+GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint lastLevel);
+
+// Deletes the decoding program, which is kept for the context from the first decode on.
+void forgetDecodeProgram();
