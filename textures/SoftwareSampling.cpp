@@ -8,28 +8,29 @@
 namespace {
 
 // Each texel of one level read with texelFetch, the path every lookup of the compressed texture
-// takes through the driver's decoder, and stored as unsigned bytes: a fetched channel is k / 255
-// exactly, and storing it gives k back.
-constexpr const char* kDecodeSource = R"(#version 430 core
-layout(local_size_x = 8, local_size_y = 8) in;
-layout(binding = 0) uniform sampler2D compressed;
-layout(rgba8, binding = 0) writeonly uniform image2D decoded;
-uniform int level;
-
-void main() {
-    ivec2 texel = ivec2(gl_GlobalInvocationID.xy);
-    if (any(greaterThanEqual(texel, imageSize(decoded)))) return;
-    imageStore(decoded, texel, texelFetch(compressed, texel, level));
-}
+// takes through the driver's decoder, and written to unsigned bytes: a fetched channel is k / 255
+// exactly, and writing it gives k back. Drawn rather than dispatched: a software driver queues a draw
+// for its worker threads and goes on with the load, where it would wait for a dispatch.
+constexpr const char* kDecodeVertexSource = R"(#version 430 core
+void main() { gl_Position = vec4(vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0, 0.0, 1.0); }
 )";
-constexpr GLuint kGroupSide = 8;
+constexpr const char* kDecodeSource = R"(#version 430 core
+layout(binding = 0) uniform sampler2D compressed;
+uniform int level;
+layout(location = 0) out vec4 decoded;
 
-// Built at the first decode and kept for the process's context; 0 until then, and for good once
-// building it failed.
+void main() { decoded = texelFetch(compressed, ivec2(gl_FragCoord.xy), level); }
+)";
+
+
+// Built at the first decode and kept for the process's context, with the empty vertex array the
+// draw needs and the framebuffer it draws into; 0 until then, and for good once building failed.
 GLuint decodeProgram = 0;
+GLuint decodeVertexArray = 0;
+GLuint decodeFramebuffer = 0;
 bool decodeProgramFailed = false;
 
-std::string programLog(GLuint object, bool isProgram) {
+std::string infoLog(GLuint object, bool isProgram) {
     GLint length = 0;
     isProgram ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
@@ -39,25 +40,35 @@ std::string programLog(GLuint object, bool isProgram) {
     return log;
 }
 
+// A compiled stage, or 0 with the compiler's log in `log`.
+GLuint compileStage(GLenum kind, const char* source, std::string& log) {
+    const GLuint stage = glCreateShader(kind);
+    glShaderSource(stage, 1, &source, nullptr);
+    glCompileShader(stage);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(stage, GL_COMPILE_STATUS, &compiled);
+    if (compiled) return stage;
+    log = infoLog(stage, false);
+    glDeleteShader(stage);
+    return 0;
+}
+
 GLuint buildDecodeProgram() {
     if (decodeProgram != 0 || decodeProgramFailed) return decodeProgram;
-    const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
-    glShaderSource(shader, 1, &kDecodeSource, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    const GLuint program = glCreateProgram();
-    GLint linked = GL_FALSE;
     std::string log;
-    if (compiled) {
-        glAttachShader(program, shader);
+    const GLuint vertex = compileStage(GL_VERTEX_SHADER, kDecodeVertexSource, log);
+    const GLuint fragment = vertex ? compileStage(GL_FRAGMENT_SHADER, kDecodeSource, log) : 0;
+    GLint linked = GL_FALSE;
+    const GLuint program = glCreateProgram();
+    if (fragment) {
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
         glLinkProgram(program);
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) log = programLog(program, true);
-    } else {
-        log = programLog(shader, false);
+        if (!linked) log = infoLog(program, true);
     }
-    glDeleteShader(shader);
+    if (vertex) glDeleteShader(vertex);
+    if (fragment) glDeleteShader(fragment);
     if (!linked) {
         glDeleteProgram(program);
         decodeProgramFailed = true;
@@ -67,6 +78,8 @@ GLuint buildDecodeProgram() {
         return 0;
     }
     decodeProgram = program;
+    glGenVertexArrays(1, &decodeVertexArray);
+    glGenFramebuffers(1, &decodeFramebuffer);
     return decodeProgram;
 }
 
@@ -86,8 +99,23 @@ bool samplesInSoftware() {
 GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint lastLevel) {
     const GLuint program = buildDecodeProgram();
     if (program == 0) return 0;
-    GLint activeUnit = GL_TEXTURE0, sampler = 0;
+    // The load draws between passes: what this changes it puts back.
+    GLint activeUnit = GL_TEXTURE0, sampler = 0, drawFramebuffer = 0, readFramebuffer = 0, vertexArray = 0;
+    GLint viewport[4] = {};
+    GLboolean colourMask[4] = {};
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    const std::array<GLenum, 4> switches = {GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_RASTERIZER_DISCARD};
+    std::array<GLboolean, 4> wasOn{};
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        wasOn[i] = glIsEnabled(switches[i]);
+        glDisable(switches[i]);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
     glBindSampler(0, 0);
@@ -99,26 +127,36 @@ GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint lastL
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lastLevel);
 
     glUseProgram(program);
+    glBindVertexArray(decodeVertexArray);
     glBindTexture(GL_TEXTURE_2D, compressed);
+    glBindFramebuffer(GL_FRAMEBUFFER, decodeFramebuffer);
     const GLint levelLocation = glGetUniformLocation(program, "level");
     for (GLint level = 0; level <= lastLevel; ++level) {
-        const GLsizei levelWidth = std::max(width >> level, 1), levelHeight = std::max(height >> level, 1);
-        glBindImageTexture(0, decoded, level, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, decoded, level);
+        glViewport(0, 0, std::max(width >> level, 1), std::max(height >> level, 1));
         glUniform1i(levelLocation, level);
-        glDispatchCompute((static_cast<GLuint>(levelWidth) + kGroupSide - 1) / kGroupSide,
-                          (static_cast<GLuint>(levelHeight) + kGroupSide - 1) / kGroupSide, 1);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
     }
-    glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT);
-    glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindSampler(0, static_cast<GLuint>(sampler));
     glActiveTexture(static_cast<GLenum>(activeUnit));
+    glBindVertexArray(static_cast<GLuint>(vertexArray));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    for (std::size_t i = 0; i < switches.size(); ++i)
+        if (wasOn[i]) glEnable(switches[i]);
     return decoded;
 }
 
 void forgetDecodeProgram() {
     if (decodeProgram != 0) glDeleteProgram(decodeProgram);
-    decodeProgram = 0;
+    if (decodeVertexArray != 0) glDeleteVertexArrays(1, &decodeVertexArray);
+    if (decodeFramebuffer != 0) glDeleteFramebuffers(1, &decodeFramebuffer);
+    decodeProgram = decodeVertexArray = decodeFramebuffer = 0;
     decodeProgramFailed = false;
 }
