@@ -153,20 +153,9 @@ void drawUnlit(Surface& surface, const Geometry& quad, const glm::vec3& cameraWo
 TEST(PbrShader, StagesCompileAndLink) {
     gltest::ScopedWorkingDirectory cwd(VERDANCE_SOURCE_DIR);
     const ShaderFiles files = shaderFilesFor(PBR);
-    GLuint vertex = 0;
-    GLuint fragment = 0;
-    ASSERT_TRUE(compileShader(readShaderFile(files.vertex), GL_VERTEX_SHADER, &vertex));
-    ASSERT_TRUE(compileShader(readShaderFile(files.fragment), GL_FRAGMENT_SHADER, &fragment));
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    EXPECT_EQ(linked, GL_TRUE);
+    const GLuint program = gltest::buildProgram(readShaderFile(files.vertex), readShaderFile(files.fragment));
+    EXPECT_NE(program, 0u);
     glDeleteProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
 }
 
 // Mid-grey dielectric seen head-on under a uniform white sky, worked out by hand:

@@ -1,5 +1,4 @@
 #include "textures/SoftwareSampling.h"
-#include "shaders/Shader.h"
 #include "tests/support/GlTestContext.h"
 
 #include <gtest/gtest.h>
@@ -93,16 +92,8 @@ void main() {
 // The decoded copy must read as the compressed texture reads: the frames on a software driver stay
 // byte for byte what they were.
 TEST(SoftwareSampling, ADecodedCopySamplesAsTheCompressedTextureDoes) {
-    GLuint vertex = 0, fragment = 0;
-    ASSERT_TRUE(compileShader(kVertex, GL_VERTEX_SHADER, &vertex));
-    ASSERT_TRUE(compileShader(kFragment, GL_FRAGMENT_SHADER, &fragment));
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    ASSERT_EQ(linked, GL_TRUE);
+    const GLuint program = gltest::buildProgram(kVertex, kFragment);
+    ASSERT_NE(program, 0u);
 
     const struct {
         const char* name;
@@ -129,8 +120,6 @@ TEST(SoftwareSampling, ADecodedCopySamplesAsTheCompressedTextureDoes) {
         glDeleteTextures(1, &decoded);
     }
     glDeleteProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

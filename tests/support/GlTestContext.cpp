@@ -2,6 +2,7 @@
 
 #include "app/DebugOutput.h"
 #include "render/ImageBasedLighting.h"
+#include "shaders/Shader.h"
 #include "tests/support/GlobalStateGuard.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,32 @@ public:
 }  // namespace
 
 GLFWwindow* window() { return gWindow; }
+
+GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource) {
+    GLuint vertex = 0, fragment = 0;
+    const bool vertexBuilt = compileShader(vertexSource, GL_VERTEX_SHADER, &vertex);
+    const bool fragmentBuilt = compileShader(fragmentSource, GL_FRAGMENT_SHADER, &fragment);
+    if (!vertexBuilt || !fragmentBuilt) {
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        ADD_FAILURE() << "the " << (vertexBuilt ? "fragment" : "vertex") << " stage does not compile";
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    if (!linked) {
+        glDeleteProgram(program);
+        ADD_FAILURE() << "the program does not link";
+        program = 0;
+    }
+    return program;
+}
 
 std::vector<std::uint8_t> readPixelsRgba(int x, int y, int width, int height) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);

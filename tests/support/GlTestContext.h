@@ -14,6 +14,10 @@ namespace gltest {
 
 GLFWwindow* window();
 
+// A program of a vertex and a fragment stage built from their sources (with the engine's preamble),
+// or 0 after a test failure naming the stage that did not compile or the link that failed.
+GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource);
+
 // Reads back a rectangle of the currently bound read framebuffer as RGBA8 (row 0 at the bottom).
 std::vector<std::uint8_t> readPixelsRgba(int x, int y, int width, int height);
 // Reads back an RGBA float rectangle.
