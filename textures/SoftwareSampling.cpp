@@ -96,7 +96,7 @@ bool samplesInSoftware() {
     return renderer && samplesInSoftware(renderer);
 }
 
-GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint lastLevel) {
+GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint levels, GLint maxLevel) {
     const GLuint program = buildDecodeProgram();
     if (program == 0) return 0;
     // The load draws between passes: what this changes it puts back.
@@ -123,21 +123,26 @@ GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint lastL
     GLuint decoded = 0;
     glGenTextures(1, &decoded);
     glBindTexture(GL_TEXTURE_2D, decoded);
-    glTexStorage2D(GL_TEXTURE_2D, lastLevel + 1, GL_RGBA8, width, height);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lastLevel);
+    glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
 
     glUseProgram(program);
     glBindVertexArray(decodeVertexArray);
     glBindTexture(GL_TEXTURE_2D, compressed);
+    // A fetch beyond the compressed texture's own last level reads nothing: every level it has is read.
+    GLint compressedMaxLevel = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &compressedMaxLevel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     glBindFramebuffer(GL_FRAMEBUFFER, decodeFramebuffer);
     const GLint levelLocation = glGetUniformLocation(program, "level");
-    for (GLint level = 0; level <= lastLevel; ++level) {
+    for (GLint level = 0; level < levels; ++level) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, decoded, level);
         glViewport(0, 0, std::max(width >> level, 1), std::max(height >> level, 1));
         glUniform1i(levelLocation, level);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, compressedMaxLevel);
 
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -16,14 +16,14 @@
 bool samplesInSoftware();
 bool samplesInSoftware(std::string_view renderer);
 
-// A new GL_RGBA8 2D texture with levels 0 to `lastLevel` (also its GL_TEXTURE_MAX_LEVEL) of
-// `compressed` (`width` x `height` at level 0) as the driver's texel fetch reads them; the caller
+// A new GL_RGBA8 2D texture with the `levels` levels of `compressed` (`width` x `height` at level 0)
+// as the driver's texel fetch reads them, and `maxLevel` as its GL_TEXTURE_MAX_LEVEL; the caller
 // sets its filters. Drawn, so a software driver decodes on its worker threads while the caller goes
 // on; the framebuffers, viewport, vertex array, colour mask, blending, culling, scissor test and
 // unit 0's sampler stay as they were; unit 0's GL_TEXTURE_2D is left unbound and the program at 0.
 // 0 when the decoding program cannot be built (said once on standard error); `compressed` is left
 // as it was.
-GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint lastLevel);
+GLuint decodedCopy(GLuint compressed, GLsizei width, GLsizei height, GLint levels, GLint maxLevel);
 
 // Deletes the decoding program and its vertex array and framebuffer, kept for the context from the
 // first decode on.

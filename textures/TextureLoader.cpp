@@ -28,6 +28,14 @@ GLint lastWholeBlockLevel(std::uint32_t width, std::uint32_t height) {
     return level;
 }
 
+// The levels of a whole chain from the image's size down to 1 x 1: what a file carries, or what GL
+// builds when it carries none.
+GLint fullChainLevels(const DDSImage& image) {
+    GLint levels = 1;
+    for (std::uint32_t side = std::max(image.width, image.height); side > 1; side /= 2) ++levels;
+    return levels;
+}
+
 }  // namespace
 
 GLuint loadDDSTexture(const std::string& path, TextureUse use) {
@@ -60,8 +68,9 @@ GLuint loadDDSTexture(const std::string& path, TextureUse use) {
         const GLint lastLevel = lastWholeBlockLevel(image.width, image.height);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lastLevel);
         if (use == TextureUse::level && samplesInSoftware()) {
+            // Every level the texture has, so that it keeps the file's whole chain.
             const GLuint decoded = decodedCopy(texture, static_cast<GLsizei>(image.width),
-                                               static_cast<GLsizei>(image.height), lastLevel);
+                                               static_cast<GLsizei>(image.height), fullChainLevels(image), lastLevel);
             if (decoded != 0) {
                 glDeleteTextures(1, &texture);
                 texture = decoded;

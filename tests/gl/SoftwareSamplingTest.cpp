@@ -106,7 +106,7 @@ TEST(SoftwareSampling, ADecodedCopySamplesAsTheCompressedTextureDoes) {
         constexpr GLsizei kSide = 68, kOtherSide = 36;
         constexpr GLint kLastLevel = 3;  // 8 x 4 texels, the last level of whole blocks
         const GLuint compressed = randomDxtTexture(f.format, kSide, kOtherSide, kLastLevel, 20261212u);
-        const GLuint decoded = decodedCopy(compressed, kSide, kOtherSide, kLastLevel);
+        const GLuint decoded = decodedCopy(compressed, kSide, kOtherSide, kLastLevel + 1, kLastLevel);
         ASSERT_NE(decoded, 0u);
         GLint format = 0, maxLevel = 0;
         glBindTexture(GL_TEXTURE_2D, decoded);

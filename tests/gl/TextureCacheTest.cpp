@@ -1,4 +1,5 @@
 #include "textures/TextureLoader.h"
+#include "textures/SoftwareSampling.h"
 #include "tests/support/GlTestContext.h"
 
 #include <gtest/gtest.h>
@@ -79,11 +80,12 @@ TEST(LoadTexture, LoadsEachNameOnceWhateverTheOutcome) {
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         EXPECT_EQ(width, c.width);
         if (c.width > 0) {
-            // Uploaded still compressed, with a mip chain built by GL, and it decodes to red.
+            // Uploaded still compressed (decoded once where the driver samples in software), with a
+            // mip chain built by GL, and it decodes to red.
             GLint compressed = 0, levelOneWidth = 0;
             glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
             glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
-            EXPECT_TRUE(compressed);
+            EXPECT_EQ(compressed != 0, !samplesInSoftware());
             EXPECT_EQ(levelOneWidth, 4);
             std::vector<std::uint8_t> rgba(8 * 8 * 4);
             glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
