@@ -143,7 +143,7 @@ int Demo::start() {
     post = createPostProcessing();
     level = Level();
     screens = std::make_unique<TitleScreens>();
-    audio = std::make_unique<AudioPlayer>();
+    if (!silent) audio = std::make_unique<AudioPlayer>();
     return 0;
 }
 
@@ -153,7 +153,7 @@ void Demo::run(Clock& clock) {
 }
 
 int Demo::shutdown() {
-    audio->release();
+    if (audio) audio->release();
     screens.reset();
     level = Level();
     post.compositeScreen.reset();

@@ -34,6 +34,9 @@ public:
     // instead of single-sample; its frames are the same bytes. The build warms the driver's shader
     // cache both ways, so that the demo's first start finds the window's variants too.
     void setDemoWindowSamples(bool value) { demoWindowSamples = value; }
+    // Start-up without an audio device, for tools that play nothing: getAudio() stays null. Opening
+    // one would only take a user's sound device and, on closing, wait for its mixing thread.
+    void setSilent(bool value) { silent = value; }
     // A window (and render targets) of this size instead of the settings' one; 0 keeps the settings.
     void setSize(int width, int height) {
         sizeOverride[0] = width;
@@ -46,7 +49,7 @@ public:
     PostProcessing& getPostProcessing() { return post; }
     Level& getLevel() { return level; }
     TitleScreens* getTitleScreens() { return screens.get(); }
-    AudioPlayer* getAudio() { return audio.get(); }
+    AudioPlayer* getAudio() { return audio.get(); }  // null when silent
 
 private:
     int createWindow(const GlobalState& state);
@@ -56,6 +59,7 @@ private:
     bool hidden = false;
     bool surfaceless = false;
     bool demoWindowSamples = false;
+    bool silent = false;
     std::unique_ptr<SurfacelessContext> offscreenContext;
     int sizeOverride[2] = {0, 0};
     GLFWwindow* window = nullptr;

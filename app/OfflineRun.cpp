@@ -28,8 +28,8 @@ OfflineRun::OfflineRun(double framesPerSecond) : framesPerSecond(framesPerSecond
 OfflineRun::~OfflineRun() = default;
 
 int OfflineRun::start(int width, int height, bool demoWindowSamples) {
-    // Nothing is played: the silent driver spares machines without sound their error lines.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Nothing is played: the movie takes its music from the file.
+    demo.setSilent(true);
     demo.setHidden(true);
     demo.setDemoWindowSamples(demoWindowSamples);
     // Without an X display (farm machines, CI, a terminal over ssh) there is no window to hide: the

@@ -2,6 +2,8 @@
 // set), the surfaceless EGL context (no display: farm machines, CI without Xvfb), and the hidden window
 // of a settings file that asks for full screen, which must neither take over the monitor nor change the
 // frame; and framebuffer 0 multisampled like the demo's window on either. capture runs as a user runs it, small and short, in a folder whose assets/ are the baked ones.
+// None of them opens an audio device: each run names a sound driver that cannot start, which an
+// opened device would answer with "Could not init sound engine".
 #include "tests/support/GlTestContext.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ToolFiles.h"
@@ -64,10 +66,12 @@ TEST(OfflineContext, FramesAreTheSameBytesWithAndWithoutADisplayAndWithFullScree
         SCOPED_TRACE(r.name);
         fs::remove_all(r.dir / "frames");
         // One lighting cache for the runs: the first computes it, the others reuse it.
-        const ProcessResult result = run("cd '" + r.dir.string() + "' && VERDANCE_CACHE_DIR='" +
-                                         (plain.path / "cache").string() + "' " + r.environment + capture + r.options);
+        const ProcessResult result =
+            run("cd '" + r.dir.string() + "' && SDL_AUDIODRIVER=no-such-driver VERDANCE_CACHE_DIR='" +
+                (plain.path / "cache").string() + "' " + r.environment + capture + r.options);
         ASSERT_EQ(result.exitCode, 0) << result.output;
         EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("sound engine"), std::string::npos) << result.output;
         for (std::size_t i = 0; i < std::size(frames); ++i) {
             const std::vector<std::uint8_t> bytes = gltest::readBytes(r.dir / "frames" / frames[i]);
             ASSERT_FALSE(bytes.empty()) << frames[i] << "\n" << result.output;
