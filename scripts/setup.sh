@@ -19,7 +19,7 @@ done
 build_packages=(
   build-essential cmake ninja-build pkg-config git
   libglfw3-dev libglew-dev libglm-dev libstb-dev libtinygltf-dev nlohmann-json3-dev
-  libinih-dev libsdl2-mixer-dev libgtest-dev googletest libmp3lame-dev libxxhash-dev
+  libinih-dev libsdl2-mixer-dev libgtest-dev googletest libmp3lame-dev libxxhash-dev zlib1g-dev
   libgl1-mesa-dri libegl-mesa0 libegl-dev fonts-dejavu-core
 )
 # What only running needs: a virtual display, zink over lavapipe (the GL tests' second OpenGL
