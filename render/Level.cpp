@@ -134,23 +134,29 @@ bool Level::shadowReachesView(const Object& object, const ShadowSweep& sweep, co
     return frustum->anyInside(hull, view);
 }
 
-unsigned Level::drawCasters(const std::shared_ptr<Shader>& shader, std::span<const glm::mat4> volumes,
-                            const ShadowSweep* sweep, Casters which) {
+std::vector<Level::ChosenCaster> Level::chooseCasters(std::span<const glm::mat4> volumes, const ShadowSweep* sweep,
+                                                     Casters which) const {
     const glm::mat4 view = camera->getCullingViewProjectionMatrix();
-    unsigned reached = 0u;
+    std::vector<ChosenCaster> chosen;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const Object& object = *objects[i];
         if (which != Casters::all && (casterMoves[i] != 0) != (which == Casters::moving)) continue;
         unsigned inside = 0u;
         for (std::size_t k = 0; k < volumes.size(); ++k)
             if (frustum->shouldDraw(object, volumes[k])) inside |= 1u << k;
-        if (inside && (!sweep || shadowReachesView(object, *sweep, view))) {
-            // A layered pass (a cube's faces) sends the object only to the layers its box reaches:
-            // every triangle lies inside the box, so the other layers would drop it anyway.
-            if (volumes.size() > 1) shader->setInt("layerMask", static_cast<int>(inside));
-            object.drawWith(shader);
-            reached |= inside;
-        }
+        if (inside && (!sweep || shadowReachesView(object, *sweep, view))) chosen.push_back({&object, inside});
+    }
+    return chosen;
+}
+
+unsigned Level::drawCasters(const std::shared_ptr<Shader>& shader, std::span<const ChosenCaster> casters,
+                            bool layered) const {
+    unsigned reached = 0u;
+    for (const ChosenCaster& caster : casters) {
+        // Every triangle lies inside the box, so the layers it does not reach would drop it anyway.
+        if (layered) shader->setInt("layerMask", static_cast<int>(caster.volumes));
+        caster.object->drawWith(shader);
+        reached |= caster.volumes;
     }
     return reached;
 }
@@ -206,10 +212,14 @@ void Level::renderPointShadows() {
         } else {
             stages.omniShadowMap->renderFromLight(light, true);
             drawCasters(shader, faces, nullptr, Casters::still);
-            still.keep(light.get(), light->depthTexture, size, drawState);
+            still.keep(light.get(), size, drawState);
         }
         const ShadowSweep sweep{false, glm::vec3(0.0f), light->position, reach};
-        still.drewMoving(light.get(), drawCasters(shader, faces, &sweep, Casters::moving));
+        const std::vector<ChosenCaster> moving = chooseCasters(faces, &sweep, Casters::moving);
+        unsigned reached = 0u;
+        for (const ChosenCaster& caster : moving) reached |= caster.volumes;
+        still.willDrawMoving(light.get(), light->depthTexture, reached);
+        drawCasters(shader, moving, true);
     }
 }
 

@@ -65,12 +65,25 @@ private:
     // Which casters a drawCasters call draws: those that never move are drawn into a point light's
     // cube once and copied in afterwards (StaticCasterDepth), the others every frame.
     enum class Casters { all, moving, still };
-    // Draws every caster of `which` with `shader` (current): "ground" always, others when the box
-    // lies at least partly inside one of the `volumes` (view-projections of the map being drawn) and,
-    // given a `sweep`, when the shadow the box can throw reaches the camera's view. Returns bit k set
-    // for each volume k that a drawn caster's box reaches (what the draws may have written to).
+    // A caster to draw, and bit k set for each volume k its box reaches.
+    struct ChosenCaster {
+        const Object* object;
+        unsigned volumes;
+    };
+    // The casters of `which` to draw: "ground" always, others when the box lies at least partly
+    // inside one of the `volumes` (view-projections of the map being drawn) and, given a `sweep`,
+    // when the shadow the box can throw reaches the camera's view.
+    std::vector<ChosenCaster> chooseCasters(std::span<const glm::mat4> volumes, const ShadowSweep* sweep = nullptr,
+                                            Casters which = Casters::all) const;
+    // Draws `casters` with `shader` (current); a `layered` pass (a cube's faces) sends each only to
+    // the layers its box reaches. Returns the volumes they reach (what the draws may have written to).
+    unsigned drawCasters(const std::shared_ptr<Shader>& shader, std::span<const ChosenCaster> casters,
+                         bool layered) const;
+    // Chooses and draws in one.
     unsigned drawCasters(const std::shared_ptr<Shader>& shader, std::span<const glm::mat4> volumes,
-                         const ShadowSweep* sweep = nullptr, Casters which = Casters::all);
+                         const ShadowSweep* sweep = nullptr, Casters which = Casters::all) {
+        return drawCasters(shader, chooseCasters(volumes, sweep, which), volumes.size() > 1);
+    }
     // Notes which objects an animation moves and where the others stand; one of those others that
     // has moved since moves from then on, and every kept depth is given up.
     void checkStillCasters();

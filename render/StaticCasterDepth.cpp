@@ -14,45 +14,64 @@ bool StaticCasterDepth::restore(const void* light, GLuint texture, int size, uns
     Copy& copy = found->second;
     for (int face = 0; face < 6; ++face)
         if (copy.changedFaces & (1u << face))
-            glCopyImageSubData(copy.texture, GL_TEXTURE_CUBE_MAP, 0, 0, 0, face, texture, GL_TEXTURE_CUBE_MAP, 0, 0, 0,
-                               face, size, size, 1);
+            glCopyImageSubData(copy.faces[face], GL_TEXTURE_2D, 0, 0, 0, 0, texture, GL_TEXTURE_CUBE_MAP, 0, 0, 0, face,
+                               size, size, 1);
     copy.changedFaces = 0u;
     return true;
 }
 
-void StaticCasterDepth::drewMoving(const void* light, unsigned faces) {
+void StaticCasterDepth::keep(const void* light, int size, unsigned state) {
+    forget(light);
+    copies.emplace(light, Copy{{}, size, state});
+}
+
+void StaticCasterDepth::willDrawMoving(const void* light, GLuint texture, unsigned faces) {
     const auto found = copies.find(light);
-    if (found != copies.end()) found->second.changedFaces |= faces & 0x3Fu;
+    if (found == copies.end()) return;
+    Copy& copy = found->second;
+    faces &= kAllFaces;
+    for (int face = 0; face < 6; ++face) {
+        if (!(faces & ~copy.keptFaces & (1u << face))) continue;
+        GLuint& kept = copy.faces[face];
+        glGenTextures(1, &kept);
+        glBindTexture(GL_TEXTURE_2D, kept);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT32F, copy.size, copy.size);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        labelObject(GL_TEXTURE, kept, "static casters' depth, one face");
+        glCopyImageSubData(texture, GL_TEXTURE_CUBE_MAP, 0, 0, 0, face, kept, GL_TEXTURE_2D, 0, 0, 0, 0, copy.size,
+                           copy.size, 1);
+        copy.keptFaces |= 1u << face;
+    }
+    copy.changedFaces |= faces;
 }
 
 void StaticCasterDepth::cubesChanged() {
-    for (auto& [light, copy] : copies) copy.changedFaces = 0x3Fu;
-}
-
-void StaticCasterDepth::keep(const void* light, GLuint texture, int size, unsigned state) {
-    forget(light);
-    Copy copy{0, size, state};
-    glGenTextures(1, &copy.texture);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, copy.texture);
-    for (int face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_DEPTH_COMPONENT32F, size, size, 0,
-                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    labelObject(GL_TEXTURE, copy.texture, "static casters' depth");
-    glCopyImageSubData(texture, GL_TEXTURE_CUBE_MAP, 0, 0, 0, 0, copy.texture, GL_TEXTURE_CUBE_MAP, 0, 0, 0, 0, size,
-                       size, 6);
-    copies.emplace(light, copy);
+    for (auto it = copies.begin(); it != copies.end();) {
+        if (it->second.keptFaces == kAllFaces) {
+            it->second.changedFaces = kAllFaces;
+            ++it;
+        } else {
+            release(it->second);
+            it = copies.erase(it);
+        }
+    }
 }
 
 void StaticCasterDepth::forget(const void* light) {
     const auto found = copies.find(light);
     if (found == copies.end()) return;
-    glDeleteTextures(1, &found->second.texture);
+    release(found->second);
     copies.erase(found);
 }
 
 void StaticCasterDepth::forgetAll() {
-    for (const auto& [light, copy] : copies) glDeleteTextures(1, &copy.texture);
+    for (auto& [light, copy] : copies) release(copy);
     copies.clear();
+}
+
+void StaticCasterDepth::release(Copy& copy) {
+    for (GLuint& face : copy.faces)
+        if (face) glDeleteTextures(1, &face);
+    copy.faces = {};
+    copy.keptFaces = 0u;
 }

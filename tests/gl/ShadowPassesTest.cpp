@@ -252,7 +252,8 @@ TEST_F(ShadowPassesTest, GroundIsDrawnIntoTheMapsAndAnOffLightKeepsItsMap) {
 // hold what a whole redraw holds: the same on the next frame, and, once a caster said to be still
 // moves after all, the caster where it now stands and not where it stood (against a level whose box
 // stood there from the start); again when the moving caster goes from the faces below the light to
-// one beside it, which the kept depth must be restored in.
+// one beside it, which the kept depth must be restored in; and when it goes back, the face beside
+// the light must lose it again, which holds only if that face was kept before the box was drawn in.
 TEST_F(ShadowPassesTest, ACubeStartedFromItsStillCastersHoldsWhatAWholeRedrawHolds) {
     const LightCase c = lightCases()[1];
     fixture::TempDir dir;
@@ -292,6 +293,10 @@ TEST_F(ShadowPassesTest, ACubeStartedFromItsStillCastersHoldsWhatAWholeRedrawHol
     const std::vector<float> beside = readCube(level);
     EXPECT_FALSE(beside == moved) << "the box beside the light left the cube as it was";
     EXPECT_TRUE(beside == readCube(reference)) << "the cube still holds the box where it stood the frame before";
+
+    liftBox(level);
+    renderFrame(level);
+    EXPECT_TRUE(readCube(level) == moved) << "the face beside the light still holds the box";
 }
 
 // A light that comes on takes the cube of one that went off, cleared; with frames skipped between
