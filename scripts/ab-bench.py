@@ -11,12 +11,12 @@ with its build (build/tools/capture/capture) and baked assets/; the programs run
   play     the capture tool's --bench per pass at the given play times (default 40 100), in CPU
            milliseconds of the whole process (--clock wall for wall-clock).
   load     start of the process to the first play frame saved, and the whole process, against a
-           general glTF viewer (f3d) rendering the same level file to a PNG.
+           general glTF viewer (f3d) rendering the same level file to a PNG; and its peak memory.
   memory   peak resident memory of a run through the whole play (the frames run).
   first    the load part's whole process as a user's first start: each run with a new, empty
            XDG_CACHE_HOME and without VERDANCE_CACHE_DIR and MESA_SHADER_CACHE_DIR, so the user's
            lighting cache and Mesa's shader cache are both empty (what the build keeps in its own
-           tree still counts), against f3d's whole render with its caches warm.
+           tree still counts), against f3d's whole render with its caches warm; and its peak memory.
   cold     start to first play frame and the second play frame with an empty Mesa shader cache and
            an empty lighting cache, then warm (the same caches again).
 
@@ -244,15 +244,17 @@ def play_part(sides, times, rounds, frames, workdir, clock):
 def load_part(sides, rounds, workdir, with_viewer):
     viewer = shutil.which("f3d") if with_viewer else None
     print(f"\n== load: {rounds} rounds, seconds (median) ==")
-    results = {"A": {"first": [], "whole": []}, "B": {"first": [], "whole": []}, "f3d": {"whole": []}}
+    results = {"A": {"first": [], "whole": [], "peak": []}, "B": {"first": [], "whole": [], "peak": []},
+               "f3d": {"whole": []}}
     for r in range(rounds):
         order = sides if r % 2 == 0 else sides[::-1]
         for side in order:
-            wall, stamps, lines, _ = run(line_buffered([side.capture, "--out", os.path.join(workdir, "load"), "0"]),
-                                         side.root, side.env)
+            wall, stamps, lines, peak = run(line_buffered([side.capture, "--out", os.path.join(workdir, "load"), "0"]),
+                                            side.root, side.env)
             saved = [s for s, line in zip(stamps, lines) if line.startswith("saved ")]
             results[side.name]["first"].append(saved[0] if saved else float("nan"))
             results[side.name]["whole"].append(wall)
+            results[side.name]["peak"].append(peak)
         if viewer:
             wall, _, _, _ = run([viewer, "--output", os.path.join(workdir, "f3d.png"), "--resolution", "800,800",
                                  LEVEL], sides[0].root, sides[0].env)
@@ -268,12 +270,15 @@ def load_part(sides, rounds, workdir, with_viewer):
         print(f"  f3d: whole process render to PNG {median(results['f3d']['whole']):6.3f}")
     pairs = [x / y for x, y in zip(results["A"]["whole"], results["B"]["whole"])]
     print(f"  A/B whole process {median(pairs):6.3f}")
+    peaks = {name: median(results[name]["peak"]) for name in ("A", "B")}
+    print(f"  peak resident memory (MiB): A {peaks['A']:7.1f}, B {peaks['B']:7.1f}, A/B {ratio_text(peaks['A'], peaks['B'])}")
 
 
 def first_part(sides, rounds, workdir, with_viewer):
     viewer = shutil.which("f3d") if with_viewer else None
     print(f"\n== first start (empty user caches): {rounds} rounds, seconds (median) ==")
     results = {"A": [], "B": [], "f3d": []}
+    peaks = {"A": [], "B": []}
     for r in range(rounds):
         order = sides if r % 2 == 0 else sides[::-1]
         for side in order:
@@ -281,9 +286,10 @@ def first_part(sides, rounds, workdir, with_viewer):
             env = dict(side.env, XDG_CACHE_HOME=home)
             for name in ("VERDANCE_CACHE_DIR", "MESA_SHADER_CACHE_DIR"):
                 env.pop(name, None)
-            wall, _, _, _ = run(line_buffered([side.capture, "--out", os.path.join(workdir, "first"), "0"]),
-                                side.root, env)
+            wall, _, _, peak = run(line_buffered([side.capture, "--out", os.path.join(workdir, "first"), "0"]),
+                                   side.root, env)
             results[side.name].append(wall)
+            peaks[side.name].append(peak)
             shutil.rmtree(home, ignore_errors=True)
         if viewer:
             wall, _, _, _ = run([viewer, "--output", os.path.join(workdir, "f3d.png"), "--resolution", "800,800",
@@ -297,6 +303,8 @@ def first_part(sides, rounds, workdir, with_viewer):
     if viewer:
         print(f"  f3d: whole process render to PNG {median(results['f3d']):6.3f}")
     print(f"  A/B whole process {median([x / y for x, y in zip(results['A'], results['B'])]):6.3f}")
+    a, b = median(peaks["A"]), median(peaks["B"])
+    print(f"  peak resident memory (MiB): A {a:7.1f}, B {b:7.1f}, A/B {ratio_text(a, b)}")
 
 
 def cold_part(sides, rounds, workdir):
