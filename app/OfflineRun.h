@@ -20,6 +20,10 @@
 // The intro's length: video time of play time 0.
 inline constexpr double kVideoSecondsBeforePlay = kIntroSeconds;
 
+// The latest time the tools take: its frame number fits a long at any frame rate they allow, where
+// a later one could not be numbered at all.
+inline constexpr double kLatestVideoSeconds = 1e12;
+
 // The first frame shown at or after `videoSeconds` (a frame is shown from its own time on).
 long frameAtVideoTime(double videoSeconds, double framesPerSecond);
 // Frames of the whole movie: intro, play and `creditsSeconds` of credits.

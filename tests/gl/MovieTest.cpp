@@ -212,6 +212,8 @@ TEST_F(MovieTest, FailuresSayOneErrorAndLeaveNoFile) {
         {"frame rate not a number", movie("--fps fast" + video), "--fps 'fast'", 2},
         {"empty range", movie("--from 50 --to 50" + video), "empty range", 2},
         {"range past the end", movie("--from 150 --to 185 --credits 8" + video), "past the end of the movie", 2},
+        {"start no frame number reaches", movie("--from 1e300" + video), "--from '1e300' is not a number of seconds", 2},
+        {"credits no frame number reaches", movie("--credits 1e300" + video), "--credits '1e300'", 2},
         {"ffmpeg missing", "PATH=/nonexistent " + movie(small + video), "ffmpeg not found", 1},
         {"ffmpeg failing", "PATH=" + refusing.string() + ":$PATH " + movie(small + video), "Unknown encoder", 1},
         {"ffmpeg erring with exit 0", "PATH=" + erring.string() + ":$PATH " + movie(small + video),

@@ -1,5 +1,7 @@
 #include "tools/movie/MovieOptions.h"
 
+#include "app/OfflineRun.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -91,8 +93,11 @@ bool parseMovieOptions(int argc, const char* const* argv, MovieOptions& options,
                 return false;
             }
             options.framesPerSecond = number;
-        } else if (!isNumber || number < 0.0) {
-            why = arg + " '" + value + "' is not a number of seconds (0 or more)";
+        } else if (!isNumber || number < 0.0 || number > kLatestVideoSeconds) {
+            // Past the latest time a frame could not be numbered: the range would wrap around.
+            char latest[32];
+            std::snprintf(latest, sizeof latest, "%g", kLatestVideoSeconds);
+            why = arg + " '" + value + "' is not a number of seconds from 0 to " + latest;
             return false;
         } else if (arg == "--credits") {
             options.creditsSeconds = number;
