@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -140,7 +139,7 @@ bool writePngFile(const fs::path& path, int width, int height, const std::uint8_
         const std::uint8_t* row = rgba + stride * static_cast<std::size_t>(bottomRowFirst ? height - 1 - y : y);
         std::uint8_t* out = filtered.data() + (stride + 1) * static_cast<std::size_t>(y);
         out[0] = 1;  // Sub
-        std::memcpy(out + 1, row, std::min<std::size_t>(4, stride));
+        std::memcpy(out + 1, row, 4);  // the first pixel has none to its left
         for (std::size_t x = 4; x < stride; ++x) out[1 + x] = static_cast<std::uint8_t>(row[x] - row[x - 4]);
     }
     uLongf deflatedSize = compressBound(static_cast<uLong>(filtered.size()));

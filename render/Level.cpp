@@ -149,16 +149,13 @@ std::vector<Level::ChosenCaster> Level::chooseCasters(std::span<const glm::mat4>
     return chosen;
 }
 
-unsigned Level::drawCasters(const std::shared_ptr<Shader>& shader, std::span<const ChosenCaster> casters,
-                            bool layered) const {
-    unsigned reached = 0u;
+void Level::drawCasters(const std::shared_ptr<Shader>& shader, std::span<const ChosenCaster> casters,
+                        bool layered) const {
     for (const ChosenCaster& caster : casters) {
         // Every triangle lies inside the box, so the layers it does not reach would drop it anyway.
         if (layered) shader->setInt("layerMask", static_cast<int>(caster.volumes));
         caster.object->drawWith(shader);
-        reached |= caster.volumes;
     }
-    return reached;
 }
 
 void Level::checkStillCasters() {
@@ -200,7 +197,7 @@ void Level::renderPointShadows() {
     StaticCasterDepth& still = *stages.staticCasterDepth;
     // The viewer's keys switch face culling and lines on and off: a copy holds for one of each.
     const unsigned drawState = (glIsEnabled(GL_CULL_FACE) ? 1u : 0u) | (GlobalState::instance().wireframe ? 2u : 0u);
-    // Copies of lights that went off go first, so a light that comes on never adds a third cube.
+    // Copies of lights that went off go first, so a light that comes on never holds its faces beside theirs.
     for (const auto& light : pointLights)
         if (!isOn(*light)) still.forget(light.get());
     for (const auto& light : pointLights) {

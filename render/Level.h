@@ -76,13 +76,13 @@ private:
     std::vector<ChosenCaster> chooseCasters(std::span<const glm::mat4> volumes, const ShadowSweep* sweep = nullptr,
                                             Casters which = Casters::all) const;
     // Draws `casters` with `shader` (current); a `layered` pass (a cube's faces) sends each only to
-    // the layers its box reaches. Returns the volumes they reach (what the draws may have written to).
-    unsigned drawCasters(const std::shared_ptr<Shader>& shader, std::span<const ChosenCaster> casters,
-                         bool layered) const;
+    // the layers its box reaches.
+    void drawCasters(const std::shared_ptr<Shader>& shader, std::span<const ChosenCaster> casters,
+                     bool layered) const;
     // Chooses and draws in one.
-    unsigned drawCasters(const std::shared_ptr<Shader>& shader, std::span<const glm::mat4> volumes,
-                         const ShadowSweep* sweep = nullptr, Casters which = Casters::all) {
-        return drawCasters(shader, chooseCasters(volumes, sweep, which), volumes.size() > 1);
+    void drawCasters(const std::shared_ptr<Shader>& shader, std::span<const glm::mat4> volumes,
+                     const ShadowSweep* sweep = nullptr, Casters which = Casters::all) {
+        drawCasters(shader, chooseCasters(volumes, sweep, which), volumes.size() > 1);
     }
     // Notes which objects an animation moves and where the others stand; one of those others that
     // has moved since moves from then on, and every kept depth is given up.
