@@ -56,3 +56,11 @@ void GLAPIENTRY debugMessageCallback(GLenum source, GLenum type, GLuint id, GLen
         if (id == silenced) return;
     std::cout << formatDebugMessage(source, type, id, severity, message) << std::endl;
 }
+
+void installDebugOutput() {
+    glDebugMessageCallback(debugMessageCallback, nullptr);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    if (glDebugMessageControl == nullptr) return;
+    for (GLenum marker : {GL_DEBUG_TYPE_PUSH_GROUP, GL_DEBUG_TYPE_POP_GROUP})
+        glDebugMessageControl(GL_DEBUG_SOURCE_APPLICATION, marker, GL_DONT_CARE, 0, nullptr, GL_FALSE);
+}

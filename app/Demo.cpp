@@ -118,8 +118,7 @@ int Demo::start() {
 
     // Drivers without debug output simply give none.
     if (glDebugMessageCallback) {
-        glDebugMessageCallback(debugMessageCallback, nullptr);
-        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        installDebugOutput();
     }
 
     if (!initFramework()) return errorExit("Failed to init framework");

@@ -18,6 +18,15 @@ bool windowNeedsRedraw = false;
 
 void onWindowRefresh(GLFWwindow* /*window*/) { windowNeedsRedraw = true; }
 
+// The change of light at 85 s: the spot light aimed at the hope flower (a spot light, switched by
+// its own kind) and a second point light come on, two others go out.
+constexpr LightSwitch kLightChange[] = {
+    {LightKind::POINT_LIGHT, "Point.002", true},
+    {LightKind::SPOT_LIGHT, "Spot.001", true},
+    {LightKind::POINT_LIGHT, "Point.001", false},
+    {LightKind::POINT_LIGHT, "Point.003", false},
+};
+
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -135,22 +144,38 @@ void FrameLoop::startPlay() {
 
 void FrameLoop::timedEvents(const FrameEvents& events) {
     if (events.playEnds) glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    if (!events.lightChange) return;
-    level.setLightEnabled(LightKind::POINT_LIGHT, "Point.002", true);
-    // The spot light aimed at the hope flower is a spot light: switch it by its own kind.
-    level.setLightEnabled(LightKind::SPOT_LIGHT, "Spot.001", true);
-    level.setLightEnabled(LightKind::POINT_LIGHT, "Point.001", false);
-    level.setLightEnabled(LightKind::POINT_LIGHT, "Point.003", false);
-    level.rebuildLightBuffers();
+    if (events.lightChange) level.switchLights(kLightChange);
 }
 
 void FrameLoop::loadSequence() {
     framePasses.draw({.intro = true});  // on screen while the level loads
     if (window) glfwSwapBuffers(window);
     level.load();
+    prepareForPlay();
     flow.finishLoading();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     accumulator = 0.0f;
     lastTime = clock.now();  // the load's duration does not enter the next frame
     if (audio) audio->startMusic();
+}
+
+// On a GPU, a program compiled or a resource first used during play is a frame many times longer
+// than its neighbours while the music runs on, and the change of light is the demo's climax. So
+// the load ends by drawing one frame of each set of lights play will reach into the frame's own
+// targets, unseen: every object whatever the view, the particle programs, the post-processing and
+// the credits image. Every program and variant, each driver variant for the state it is drawn in,
+// the textures, the shadow storage and the still casters' depth are then made before play. The
+// level stands in the pose of play's first frame, and the set play starts with goes last, so that
+// frame finds its still casters' depth kept. Nothing that is simulated moves.
+void FrameLoop::prepareForPlay() {
+    GlobalState& state = GlobalState::instance();
+    const float time = state.time;
+    state.time = 0.0f;
+    level.applyAnimations();
+    const LightStates start = level.lightStates();
+    level.switchLights(kLightChange);
+    framePasses.draw({.level = true, .rehearsal = true});
+    level.useLights(start);
+    framePasses.draw({.level = true, .credits = true, .rehearsal = true});
+    state.time = time;
 }

@@ -16,7 +16,7 @@
 #include <optional>
 
 class AudioPlayer;
-class FrameProfiler;
+class PassTimer;
 struct GLFWwindow;
 class Level;
 class TitleScreens;
@@ -44,7 +44,7 @@ public:
     const FrameEvents& lastEvents() const { return events; }
 
     // Tools: time every pass of the play frames drawn (null: no measurement).
-    void setProfiler(FrameProfiler* value) { profiler = value; }
+    void setProfiler(PassTimer* value) { profiler = value; }
     // The frame's passes; offline tools read the finished picture there.
     FramePasses& passes() { return framePasses; }
     // How many frames have been presented (swapped, or finished without a window).
@@ -56,6 +56,7 @@ private:
     void startPlay();
     void timedEvents(const FrameEvents& events);
     void loadSequence();
+    void prepareForPlay();
     bool stillPictureShown(const FrameEvents& events) const;
 
     // What a credits frame shows besides its image: the viewer's keys and the window can change it.
@@ -81,7 +82,7 @@ private:
     float accumulator = 0.0f;
     FrameEvents events;
 
-    FrameProfiler* profiler = nullptr;
+    PassTimer* profiler = nullptr;
     long presentCount = 0;
 
     bool keepStillPictures = false;        // run() only: tools see every frame drawn

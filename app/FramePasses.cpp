@@ -3,6 +3,7 @@
 #include "app/FrameProfiler.h"
 #include "app/GlobalState.h"
 #include "app/TitleScreens.h"
+#include "gl/GlObjects.h"
 #include "gl/PassState.h"
 #include "render/Level.h"
 #include "render/VolumetricLightPipe.h"
@@ -34,6 +35,7 @@ FramePasses::FramePasses(const RenderTargets& targets, PostProcessing& post, Lev
     : targets(targets), post(post), level(level), screens(screens) {}
 
 void FramePasses::pass(const char* name, const PassState& state, const std::function<void()>& work) {
+    const DebugGroup group(name);
     beginPass(state);
     work();
     if (profiler) profiler->mark(name);
@@ -46,7 +48,7 @@ void FramePasses::draw(const FramePlan& plan) {
         // Lines straight onto the window; no emission and no post-processing.
         levelPasses(0, 0);
     } else if (plan.level) {
-        levelPasses(targets.scene.framebuffer, plan.pulses);
+        levelPasses(targets.scene.framebuffer, plan.pulses, plan.rehearsal);
         postProcess();
     } else {
         //    pass                target        viewport  clear                 culled   blending
@@ -58,11 +60,13 @@ void FramePasses::draw(const FramePlan& plan) {
              [&] { if (screens) screens->drawIntro(); });
     if (plan.credits)
         pass("credits",          {0,           w, h,     kClearDepth,          GL_BACK, false},
-             [&] { if (screens) screens->drawCredits(); });
-    if (keepPictures) readFinishedPicture();
+             [&] {
+                 if (screens) plan.rehearsal ? screens->rehearseCredits() : screens->drawCredits();
+             });
+    if (keepPictures && !plan.rehearsal) readFinishedPicture();
 }
 
-void FramePasses::levelPasses(GLuint sceneTarget, int pulses) {
+void FramePasses::levelPasses(GLuint sceneTarget, int pulses, bool rehearsal) {
     const GlobalState& state = GlobalState::instance();
     const int w = state.width, h = state.height, shadow = state.shadowMapSize;
     // Front faces are culled in the 2D shadow maps: no acne on the lit surfaces.
@@ -76,7 +80,7 @@ void FramePasses::levelPasses(GLuint sceneTarget, int pulses) {
     pass("camera depth",        {kLevelsOwnTargets, w, h,           kKeepContents,        GL_BACK,  false},
          [&] { level.renderCameraDepth(); });
     pass("scene",               {sceneTarget, w, h,                 kClearColourAndDepth, GL_BACK,  false},
-         [&] { level.renderScene(pulses); });
+         [&] { rehearsal ? level.rehearseScene() : level.renderScene(pulses); });
 }
 
 void FramePasses::postProcess() {
@@ -87,8 +91,11 @@ void FramePasses::postProcess() {
          [&] { resolve(); });
     pass("volumetric light", {targets.volumetric.framebuffer,  w, h,     kKeepContents,        GL_BACK, false},
          [&] { volumetricLight(); });
-    bloomBlur();  // three passes of its own
-    if (profiler) profiler->mark("bloom blur");
+    {
+        const DebugGroup group("bloom blur");
+        bloomBlur();  // three passes of its own
+        if (profiler) profiler->mark("bloom blur");
+    }
     pass("composite",        {0,                               w, h,     kClearColourAndDepth, GL_BACK, false},
          [&] { composite(); });
 }

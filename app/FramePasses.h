@@ -1,6 +1,6 @@
 // The frame's passes in one place, in their fixed order: the level's shadow and depth passes, the
 // scene, the resolve, the volumetric light, the bloom blur, the composite onto the window, and the
-// title overlays. Each pass begins by stating its target, viewport, clear, culled faces and blending
+// title overlays. Each pass is a debug group of its name (so a traced frame shows its structure) and begins by stating its target, viewport, clear, culled faces and blending
 // (gl/PassState.h), so no pass relies on what another left behind. The frame loop decides what a
 // frame draws (FramePlan); this draws it and, when asked, keeps the finished picture.
 #pragma once
@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class FrameProfiler;
+class PassTimer;
 class Level;
 class Object;
 class Surface;
@@ -39,6 +39,9 @@ struct FramePlan {
     int pulses = 0;          // the scene pass's emission pulses
     bool intro = false;      // the intro image over the picture
     bool credits = false;    // the credits image over the picture
+    // Before play: the level's passes with every object and no simulation (Level::rehearseScene),
+    // to have every program, driver variant and resource used once; the picture is not kept.
+    bool rehearsal = false;
 };
 
 class FramePasses {
@@ -50,12 +53,12 @@ public:
     void draw(const FramePlan& plan);
     // The play phase's level passes alone: point, directional and spot shadows, camera depth, then the
     // scene with `pulses` emission pulses into `sceneTarget` (the scene target; 0 for wireframe).
-    void levelPasses(GLuint sceneTarget, int pulses);
+    void levelPasses(GLuint sceneTarget, int pulses, bool rehearsal = false);
     // The play phase's post-processing alone: resolve, volumetric light, bloom blur, composite.
     void postProcess();
 
     // Tools: time every pass (null: none); the frame loop attaches it for the play frames it measures.
-    void setProfiler(FrameProfiler* value) { profiler = value; }
+    void setProfiler(PassTimer* value) { profiler = value; }
     // Offline tools: read each finished picture back (RGBA, opaque, top row first).
     void keepFinishedPictures(bool keep) { keepPictures = keep; }
     const std::vector<std::uint8_t>& finishedPicture() const { return picture; }
@@ -72,7 +75,7 @@ private:
     PostProcessing& post;
     Level& level;
     TitleScreens* screens;
-    FrameProfiler* profiler = nullptr;
+    PassTimer* profiler = nullptr;
     bool keepPictures = false;
     std::vector<std::uint8_t> picture;
 };

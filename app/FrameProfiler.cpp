@@ -22,8 +22,10 @@ void FrameProfiler::mark(const char* pass) {
     const double cpu = processCpuMilliseconds();
     auto [entry, inserted] = times.try_emplace(pass);
     if (inserted) order.emplace_back(pass);
-    entry->second.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    const double milliseconds = std::chrono::duration<double, std::milli>(now - last).count();
+    entry->second.push_back(milliseconds);
     cpuTimes[pass].push_back(cpu - lastCpu);
+    allMarks.push_back({pass, last, milliseconds, cpu - lastCpu});
     last = now;
     lastCpu = cpu;
 }

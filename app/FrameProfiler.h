@@ -9,12 +9,29 @@
 #include <string>
 #include <vector>
 
-class FrameProfiler {
+// Times the passes of a frame: begin() where a frame starts, mark(pass) where each pass ends.
+class PassTimer {
+public:
+    virtual ~PassTimer() = default;
+    virtual void begin() = 0;
+    virtual void mark(const char* pass) = 0;
+};
+
+class FrameProfiler : public PassTimer {
 public:
     // Starts a frame's measurement.
-    void begin();
+    void begin() override;
     // Waits for the GL work issued since the last mark and books its time under `pass`.
-    void mark(const char* pass);
+    void mark(const char* pass) override;
+
+    // Every mark in order: the pass, when it began (steady clock), its wall-clock and CPU milliseconds.
+    struct Mark {
+        std::string pass;
+        std::chrono::steady_clock::time_point start;
+        double milliseconds;
+        double cpuMilliseconds;
+    };
+    const std::vector<Mark>& marks() const { return allMarks; }
 
     // Milliseconds per frame of every pass, in first-seen order: wall-clock, then CPU time.
     const std::vector<std::string>& passes() const { return order; }
@@ -30,4 +47,5 @@ private:
     std::vector<std::string> order;
     std::map<std::string, std::vector<double>> times;
     std::map<std::string, std::vector<double>> cpuTimes;
+    std::vector<Mark> allMarks;
 };

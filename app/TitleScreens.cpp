@@ -48,3 +48,10 @@ void TitleScreens::drawCredits() {
     showImage("credits.dds");
     drawIntro();
 }
+
+void TitleScreens::rehearseCredits() {
+    const std::shared_ptr<Object> shown = screen;
+    showImage("credits.dds");
+    drawIntro();
+    screen = shown;
+}

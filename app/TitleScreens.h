@@ -20,6 +20,9 @@ public:
     void drawIntro();
     // Replaces the picture with "credits.dds" and draws it.
     void drawCredits();
+    // Draws the credits image once and shows the intro's again: its texture and draw are made
+    // before play, not in the frame where the credits begin.
+    void rehearseCredits();
 
     const std::shared_ptr<Object>& getScreen() const { return screen; }
 

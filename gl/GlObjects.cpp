@@ -33,6 +33,16 @@ void labelObject(GLenum kind, GLuint name, std::string_view label) {
     glObjectLabel(kind, name, static_cast<GLsizei>(label.size()), label.data());
 }
 
+DebugGroup::DebugGroup(const char* name) {
+    if (glPushDebugGroup == nullptr) return;
+    glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, name);
+    pushed = true;
+}
+
+DebugGroup::~DebugGroup() {
+    if (pushed) glPopDebugGroup();
+}
+
 namespace {
 std::uint64_t incompleteFramebuffers = 0;
 }  // namespace

@@ -44,6 +44,19 @@ void deleteSampler(GLuint name);
 // glObjectLabel, leaves it unnamed.
 void labelObject(GLenum kind, GLuint name, std::string_view label);
 
+// The calls made while one lives form a named group in a debugger's or a trace's list of calls
+// (apitrace, RenderDoc). Groups nest. A context without glPushDebugGroup makes no group.
+class DebugGroup {
+public:
+    explicit DebugGroup(const char* name);
+    ~DebugGroup();
+    DebugGroup(const DebugGroup&) = delete;
+    DebugGroup& operator=(const DebugGroup&) = delete;
+
+private:
+    bool pushed = false;
+};
+
 // Checks the framebuffer bound to GL_FRAMEBUFFER. When it is incomplete, prints `message` as one
 // line (followed by " (<what>, status 0x....)" when `what` is given) and returns false. The
 // binding is left as it is.

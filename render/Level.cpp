@@ -1,6 +1,7 @@
 #include "render/Level.h"
 
 #include "app/GlobalState.h"
+#include "gl/GlObjects.h"
 #include "models/BoundingBox.h"
 #include "models/Geometry.h"
 #include "render/ImageBasedLighting.h"
@@ -105,6 +106,16 @@ void Level::rebuildLightBuffers() {
     // cube another drew into since: none of them holds a known content any more.
     if (stages.staticCasterDepth) stages.staticCasterDepth->cubesChanged();
     stages.lightBuffers = createLightBuffers(pointLights, directionalLights, spotLights);
+}
+
+void Level::switchLights(std::span<const LightSwitch> switches) {
+    setLightsEnabled(switches);
+    rebuildLightBuffers();
+}
+
+void Level::useLights(const LightStates& states) {
+    setLightStates(states);
+    rebuildLightBuffers();
 }
 
 bool Level::shadowReachesView(const Object& object, const ShadowSweep& sweep, const glm::mat4& view) const {
@@ -273,7 +284,22 @@ void Level::emitParticles(const Object& object) {
 
 void Level::renderScene(int pulses) {
     stepParticles(pulses);
+    beginScene();
+    const glm::mat4 culling = camera->getCullingViewProjectionMatrix();
+    for (const auto& object : objects) {
+        if (frustum->shouldDraw(*object, culling)) object->draw();
+    }
+    for (Particles* particles : systems) particles->draw(camera);
+}
 
+void Level::rehearseScene() {
+    beginScene();
+    for (const auto& object : objects) object->draw();
+    for (Particles* particles : {stages.goodParticles.get(), stages.hopeParticles.get(), stages.badParticles.get()})
+        if (particles) particles->rehearse(camera);
+}
+
+void Level::beginScene() {
     // Opaque surfaces write alpha 1, so blending would change nothing here; one known state (off)
     // whatever the previous frame left keeps one compiled variant of each program for every frame.
     glDisable(GL_BLEND);
@@ -292,11 +318,6 @@ void Level::renderScene(int pulses) {
         // The cube maps store hardware depth; the lookup rebuilds it from the projection's near plane.
         program->setFloat("nearPlane", GlobalState::instance().nearPlane);
     }
-    const glm::mat4 culling = camera->getCullingViewProjectionMatrix();
-    for (const auto& object : objects) {
-        if (frustum->shouldDraw(*object, culling)) object->draw();
-    }
-    for (Particles* particles : systems) particles->draw(camera);
 }
 
 // Bursts from the visible flowers, then one step of every system behind a single barrier. This runs
@@ -319,10 +340,21 @@ void Level::stepParticles(int pulses) {
 }
 
 void Level::renderVolumetricLight(const std::array<GLuint, 2>& resolveTextures, GLuint volumetricFramebuffer) {
-    stages.volumetricLightPipe->downSample(*camera->getDepthTexture());
-    stages.volumetricLightPipe->setMarchUniforms(camera, stages.lightBuffers, pointLights, directionalLights, spotLights,
-                                          stages.spotDepthMaps);
-    stages.volumetricLightPipe->march();
-    stages.volumetricLightPipe->blur();
-    stages.volumetricLightPipe->upSample(resolveTextures[0], volumetricFramebuffer);
+    VolumetricLightPipe& pipe = *stages.volumetricLightPipe;
+    {
+        const DebugGroup group("down sample");
+        pipe.downSample(*camera->getDepthTexture());
+    }
+    {
+        const DebugGroup group("march");
+        pipe.setMarchUniforms(camera, stages.lightBuffers, pointLights, directionalLights, spotLights,
+                              stages.spotDepthMaps);
+        pipe.march();
+    }
+    {
+        const DebugGroup group("blur");
+        pipe.blur();
+    }
+    const DebugGroup group("up sample");
+    pipe.upSample(resolveTextures[0], volumetricFramebuffer);
 }

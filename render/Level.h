@@ -30,6 +30,10 @@ public:
 
     // Uploads the light records again, so switched lights reach the shaders; deletes the old buffers.
     void rebuildLightBuffers();
+    // Switches lights by name, or puts a whole set back, and rebuilds the light buffers: the passes
+    // that follow draw with the new set.
+    void switchLights(std::span<const LightSwitch> switches);
+    void useLights(const LightStates& states);
 
     // The frame's passes, in the order the pass list (app/FramePasses) runs them, which states the
     // viewport, culled faces and blending each begins from. Each binds and clears its own targets.
@@ -41,6 +45,10 @@ public:
     // when frames are long) and steps, then skybox, lit objects and particles, into the bound
     // framebuffer. Starts with blending off whatever the last frame left.
     void renderScene(int pulses);
+    // What renderScene draws, with every object whatever the view, and each particle system's
+    // programs run once with no particle alive, moving no simulation: drawn before play, so that
+    // every program, driver variant and texture the scene pass will use has been used once.
+    void rehearseScene();
     // The particle part of renderScene without its draws: each visible flower emits one burst per
     // pulse, then every system takes its step. Frames that are only simulated call it on its own, so
     // skipped time reaches the particles as it does when drawn.
@@ -89,6 +97,8 @@ private:
     void checkStillCasters();
     // The box, grown by a margin for the maps' filtering, swept by `sweep`, against the camera's view.
     bool shadowReachesView(const Object& object, const ShadowSweep& sweep, const glm::mat4& view) const;
+    // The skybox, then the lit programs' frame uniforms; what every scene pass draws first.
+    void beginScene();
     // On an emission pulse, the flowers give off particles by their names.
     void emitParticles(const Object& object);
 

@@ -206,7 +206,25 @@ void Particles::collectCount() {
     glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
 }
 
-void Particles::draw(const std::shared_ptr<Camera>& camera) {
+void Particles::draw(const std::shared_ptr<Camera>& camera) { drawSprites(camera, currentParticleCount); }
+
+void Particles::rehearse(const std::shared_ptr<Camera>& camera) {
+    if (currentParticleCount != 0) return;
+    for (int step = 0; step < 2; ++step) {
+        dispatchStep();
+        glMemoryBarrier(kStepBarrierBits);
+        collectCount();
+    }
+    // A particle at the eye with no life left: the geometry stage makes no triangle of it. The first
+    // burst writes over it, and until then no draw reads past the count.
+    const glm::vec4 spent(camera->getPosition(), 0.0f);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, positionBuffers[currentBuffer ? 1 : 0]);
+    glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof spent, &spent);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    drawSprites(camera, 1);
+}
+
+void Particles::drawSprites(const std::shared_ptr<Camera>& camera, GLuint count) {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -220,7 +238,7 @@ void Particles::draw(const std::shared_ptr<Camera>& camera) {
     glBindTexture(GL_TEXTURE_2D, sprite->getId());
 
     glBindVertexArray(vertexArrays[currentBuffer ? 1 : 0]);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(currentParticleCount));
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
     glBindVertexArray(0);
     glUseProgram(0);
 

@@ -60,6 +60,11 @@ public:
     // Alpha-blended sprites, depth-tested without depth writes. Leaves blending off, depth writes
     // on, program 0 and no vertex array bound.
     void draw(const std::shared_ptr<Camera>& camera);
+    // Before play, with no particle alive: two compute steps (the buffers end as they began) and the
+    // draw of one spent particle that makes no sprite, so both programs have run in the frame's
+    // state before play needs them. Changes nothing a later step, emit or draw sees; a system with
+    // particles alive is left alone.
+    void rehearse(const std::shared_ptr<Camera>& camera);
     // Restarts the speeds' random sequence from `seed`, so the same bursts move the same way on every
     // run (the offline renders and the tests that compare pictures); the live demo keeps its random seed.
     void seed(std::uint32_t seed);
@@ -85,6 +90,7 @@ public:
     std::normal_distribution<float> upwardSpeed{0.6f, 0.3f};
 
 private:
+    void drawSprites(const std::shared_ptr<Camera>& camera, GLuint count);
     std::string spriteFile;          // for labels and messages
     std::vector<glm::vec4> newPositions;   // a burst's records, kept between bursts so emit
     std::vector<glm::vec4> newVelocities;  // allocates only when a burst is larger than any before

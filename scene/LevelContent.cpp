@@ -100,6 +100,10 @@ void LevelContent::sortNodes() {
 
 void LevelContent::update() {
     if (GlobalState::instance().debugCameraActive && camera) camera->update(glm::vec3(0.0f));
+    applyAnimations();
+}
+
+void LevelContent::applyAnimations() {
     for (const auto& [nodeIndex, animation] : animations) animation->update();
     for (SceneNode& node : nodes) node.applyAnimation(animations, glm::mat4(1.0f));
 }
@@ -111,4 +115,34 @@ void LevelContent::setLightEnabled(LightKind kind, const std::string& name, bool
     case LightKind::SPOT_LIGHT: switchLight(spotLights, spotLightNames, name, on); break;
     default: std::cout << "Error: invalid light type!" << std::endl; break;
     }
+}
+
+void LevelContent::setLightsEnabled(std::span<const LightSwitch> switches) {
+    for (const LightSwitch& light : switches) setLightEnabled(light.kind, light.name, light.on);
+}
+
+namespace {
+
+template <typename Light>
+std::vector<std::int32_t> onFlags(const std::vector<std::shared_ptr<Light>>& lights) {
+    std::vector<std::int32_t> flags;
+    for (const auto& light : lights) flags.push_back(light->enabled);
+    return flags;
+}
+
+template <typename Light>
+void setOnFlags(const std::vector<std::shared_ptr<Light>>& lights, const std::vector<std::int32_t>& flags) {
+    for (std::size_t i = 0; i < lights.size() && i < flags.size(); ++i) lights[i]->enabled = flags[i];
+}
+
+}  // namespace
+
+LightStates LevelContent::lightStates() const {
+    return {onFlags(pointLights), onFlags(directionalLights), onFlags(spotLights)};
+}
+
+void LevelContent::setLightStates(const LightStates& states) {
+    setOnFlags(pointLights, states.point);
+    setOnFlags(directionalLights, states.directional);
+    setOnFlags(spotLights, states.spot);
 }

@@ -11,8 +11,10 @@
 #include "scene/SceneNode.h"
 #include "shaders/ShaderContract.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,21 @@ class Model;
 class Object;
 class Shader;
 class Texture;
+
+// One light switched on or off by its node's name: what a timed event of the game flow does.
+struct LightSwitch {
+    LightKind kind;
+    const char* name;
+    bool on;
+};
+
+// Every light's on flag, in list order: a set of lights to go back to.
+struct LightStates {
+    std::vector<std::int32_t> point;
+    std::vector<std::int32_t> directional;
+    std::vector<std::int32_t> spot;
+    bool operator==(const LightStates&) const = default;
+};
 
 inline constexpr const char* kLevelPath = "assets/scene/thistle_exploration_scene3.gltf";
 
@@ -40,11 +57,19 @@ public:
     // One fixed simulation step: the debug camera's orbit (when it is active), every animation, then
     // every node's pose.
     void update();
+    // The animations' poses at the GlobalState play time, without the debug camera's step: what
+    // update() sets, and nothing that moves on when called twice.
+    void applyAnimations();
 
     // Switches the light of `kind` whose node is called `name`; an unknown name changes nothing, a
     // value outside the kinds (only a cast makes one) prints "Error: invalid light type!". The GPU sees the change only
     // after the light buffers are rebuilt.
     void setLightEnabled(LightKind kind, const std::string& name, bool on);
+    // Each of `switches` through setLightEnabled, in order.
+    void setLightsEnabled(std::span<const LightSwitch> switches);
+    LightStates lightStates() const;
+    // Puts back what lightStates() gave; lights beyond a list (another level) are left alone.
+    void setLightStates(const LightStates& states);
 
     std::shared_ptr<Camera> camera;
     std::vector<std::shared_ptr<Object>> objects;

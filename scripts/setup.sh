@@ -2,17 +2,23 @@
 # Installs every Debian package the build, the demo, the movie, the tests and the fuzzers (clang and
 # its runtime) need, then configures and builds. Idempotent: packages already present are not fetched
 # again. Works as root or through sudo.
-# usage: scripts/setup.sh [--quiet] [TARGET...]
+# usage: scripts/setup.sh [--quiet] [--plot] [TARGET...]
 #   TARGET...  build only these CMake targets (default: everything, tests included)
 #   --quiet    one line per step; the tools' own output goes to build/setup.log (shown on failure)
+#   --plot     also matplotlib, which scripts/trace-plot.py draws with (not needed otherwise)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VERDANCE_BUILD_DIR:-$root/build}"
 
 quiet=0
+plot=0
 targets=()
 for arg in "$@"; do
-  if [ "$arg" = "--quiet" ]; then quiet=1; else targets+=("$arg"); fi
+  case "$arg" in
+    --quiet) quiet=1 ;;
+    --plot) plot=1 ;;
+    *) targets+=("$arg") ;;
+  esac
 done
 
 # What the build needs (the baker runs GL on a headless EGL context and sets the titles in DejaVu).
@@ -31,6 +37,8 @@ run_packages=(
 # The glTF validator test runs on node and npm. A machine with another node distribution (which
 # bundles npm and conflicts with Debian's npm package) keeps it.
 command -v npm >/dev/null || run_packages+=(nodejs npm)
+# The plot of a run's trace, on request only: the tests and the demo do without it.
+((plot)) && run_packages+=(python3-matplotlib)
 
 mkdir -p "$build"
 log="$build/setup.log"

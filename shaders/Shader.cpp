@@ -11,6 +11,12 @@
 #include <iostream>
 #include <vector>
 
+namespace {
+std::uint64_t linkedPrograms = 0;
+}  // namespace
+
+std::uint64_t linkedProgramCount() { return linkedPrograms; }
+
 std::string readShaderFile(const std::string& path) {
     std::ifstream file(path);
     if (!file) {
@@ -84,6 +90,7 @@ void Shader::linkStages(std::initializer_list<GLuint> stages) {
     id = glCreateProgram();
     for (GLuint stage : stages) glAttachShader(id, stage);
     glLinkProgram(id);
+    ++linkedPrograms;
     GLint status = 0;
     glGetProgramiv(id, GL_LINK_STATUS, &status);
     initialised = status == 1;

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include <array>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -93,6 +94,10 @@ std::array<std::string, N> indexedUniformNames(std::string_view prefix) {
     for (std::size_t i = 0; i < N; ++i) names[i] = std::string(prefix) + std::to_string(i) + "]";
     return names;
 }
+
+// How many programs this process has linked, variants included. Play links none: everything it
+// draws with is built during the load.
+std::uint64_t linkedProgramCount();
 
 // The file's text, each line followed by "\n". A file that cannot be opened gives an empty text and
 // one "ERROR: " line naming it (the driver's compile log that follows would not say which file).

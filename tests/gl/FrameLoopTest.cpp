@@ -9,6 +9,7 @@
 #include "render/Particles.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
+#include "shaders/Shader.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/GlobalStateGuard.h"
 
@@ -189,6 +190,25 @@ TEST_F(FrameLoopTest, LongFramesReachTheLightChangeOnceAndThenTheCredits) {
     gltest::savePng("frame_loop_credits.png", kSize, kSize, credits);
     gltest::savePng("frame_loop_last_play_frame.png", kSize, kSize, lastPlayFrame);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Everything play draws with is built during the load: from the first play frame to the credits,
+// every frame drawn, on frames of 0.5 to 3 s, no program or variant is linked.
+TEST_F(FrameLoopTest, PlayLinksNoProgramAfterTheLoad) {
+    load();
+    const std::uint64_t linkedAtLoad = linkedProgramCount();
+    const double steps[] = {0.5, 3.0, 1.1, 2.3, 0.7, 1.9};
+    int frame = 0;
+    bool changed = false;
+    while (!flow.creditsActive) {
+        clock.step = steps[frame++ % std::size(steps)];
+        loop->runFrame();
+        changed = changed || loop->lastEvents().lightChange;
+        ASSERT_EQ(linkedProgramCount(), linkedAtLoad) << "a program was linked at play time " << loop->playTime();
+        ASSERT_LT(loop->playTime(), 200.0) << "play never ended";
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(enabled(level, "Point.002"));
 }
 
 TEST_F(FrameLoopTest, FaceCullingStaysAsTheViewerLastSetIt) {

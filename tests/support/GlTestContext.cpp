@@ -41,8 +41,7 @@ public:
         if (glewInit() != GLEW_OK) failWithoutContext("GLEW could not load the GL functions");
         glGetError();  // GLEW's probing leaves GL_INVALID_ENUM behind on core profiles
         // As in the demo: every driver message is printed, so a test's log shows GL errors.
-        glDebugMessageCallback(debugMessageCallback, nullptr);
-        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        installDebugOutput();
     }
     void TearDown() override {
         if (gWindow) glfwDestroyWindow(gWindow);

@@ -2,6 +2,7 @@
 // same offline run: a fixed 1/fps clock, every skipped frame simulated, particles included), or what
 // each pass of a frame costs. Runs from the repository root (reads assets/).
 #include "app/FrameProfiler.h"
+#include "app/RunTrace.h"
 #include "app/HugePages.h"
 #include "app/OfflineRun.h"
 #include "app/StopSignal.h"
@@ -22,7 +23,8 @@
 namespace {
 
 const char* const kHelp =
-    "usage: capture [--out DIR] [--fps N] [--size WxH] [--bench FRAMES] [--window-samples 1|4] TIME...\n"
+    "usage: capture [--out DIR] [--fps N] [--size WxH] [--bench FRAMES [--trace FILE]] [--window-samples 1|4]\n"
+    "               TIME...\n"
     "  Renders the demo on a hidden window with a fixed clock of 1/N s a frame (N = 30 unless --fps),\n"
     "  as the movie tool does, and saves the frame at each play TIME (seconds, ascending; the\n"
     "  first frame at or after it; -11 to 0 is the intro, after 165 the credits) as\n"
@@ -33,6 +35,8 @@ const char* const kHelp =
     "  --bench FRAMES  after the captures, renders FRAMES more frames from the last TIME and prints\n"
     "                  the median, minimum and maximum milliseconds of every pass (glFinish-timed),\n"
     "                  wall-clock, then the CPU time of the whole process.\n"
+    "  --trace FILE    with --bench: those frames and passes also as Chrome trace-event JSON\n"
+    "                  (Perfetto, chrome://tracing; scripts/trace-plot.py draws it).\n"
     "  --window-samples 4  framebuffer 0 multisampled like the demo's window (the same frames; the\n"
     "                  build runs it once so that the driver's shader cache holds the demo's variants).\n"
     "  The window size comes from assets/settings.ini as for the demo, unless --size.\n"
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
     restartWithHugePages(argv);
     std::string outDir = "build/frames";
     int benchFrames = 0;
+    std::string tracePath;
     double fps = 30.0;
     bool demoWindowSamples = false;
     int width = 0, height = 0;
@@ -85,6 +90,7 @@ int main(int argc, char** argv) {
              return true;
          },
          "not a number of frames"},
+        {"--trace", [&](const std::string& value) { tracePath = value; return !value.empty(); }, "not a file name"},
         {"--window-samples",
          [&](const std::string& value) {
              demoWindowSamples = value == "4";
@@ -120,6 +126,16 @@ int main(int argc, char** argv) {
                         times[i - 1], times[i], frameFileName(times[i]).c_str());
             return 2;
         }
+    if (!tracePath.empty()) {
+        if (benchFrames == 0) {
+            std::printf("ERROR: --trace needs --bench FRAMES: it records the benchmark's frames (see --help)\n");
+            return 2;
+        }
+        if (const std::string why = refuseTracePath(tracePath); !why.empty()) {
+            std::printf("ERROR: %s\n", why.c_str());
+            return 1;
+        }
+    }
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
     if (error || !std::filesystem::is_directory(outDir)) {
@@ -163,6 +179,11 @@ int main(int argc, char** argv) {
         run.frameLoop().setProfiler(&profiler);
         std::vector<double> totals;
         std::vector<double> cpuTotals;
+        RunTrace trace;
+        trace.setPassSource("wall-clock time around glFinish (cpu_ms: CPU time of the process)");
+        trace.note("driver", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        trace.note("size", std::to_string(run.width()) + "x" + std::to_string(run.height()));
+        trace.note("tool", "capture --bench");
         for (int frame = 0; frame < benchFrames; ++frame) {
             if (stopRequested()) return interrupted();
             const auto before = std::chrono::steady_clock::now();
@@ -171,6 +192,19 @@ int main(int argc, char** argv) {
             glFinish();
             totals.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
             cpuTotals.push_back(FrameProfiler::processCpuMilliseconds() - cpuBefore);
+            const FrameEvents& events = run.frameLoop().lastEvents();
+            const double playTime = run.frameLoop().playTime();
+            trace.frame(before, totals.back() / 1e3, events.play ? "play" : events.drawIntro ? "intro" : "credits",
+                        playTime);
+            if (events.lightChange) trace.event("light change", before, playTime);
+            if (events.playEnds) trace.event("credits", before, playTime);
+        }
+        for (const FrameProfiler::Mark& mark : profiler.marks())
+            trace.pass(mark.pass, mark.start, mark.milliseconds, mark.cpuMilliseconds);
+        if (!tracePath.empty()) {
+            std::string why;
+            if (!trace.write(tracePath, why)) return stop(why, 1);
+            std::printf("trace of %d frames written to %s\n", benchFrames, tracePath.c_str());
         }
         // Wall-clock milliseconds, then CPU milliseconds of the whole process (the rasteriser's threads
         // included), which a shared machine disturbs far less.
