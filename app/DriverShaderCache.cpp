@@ -1,5 +1,7 @@
 #include "app/DriverShaderCache.h"
 
+#include "app/SoftwareRendering.h"
+
 #include "app/WholeFile.h"
 #include "render/LightingCache.h"
 
@@ -71,6 +73,8 @@ bool copyMissingCacheFiles(const fs::path& from, const fs::path& to, std::string
 
 void useBuiltShaderCache() {
     if (!mayRedirectShaderCache([](const char* name) { return std::getenv(name); })) return;
+    // The build's entries are its software driver's; a GPU driver keeps its own cache where it is.
+    if (!softwareRenderingExpected()) return;
     const std::optional<fs::path> dir = lightingCacheDir();
     if (!dir) return;
     const fs::path own = *dir / "mesa";

@@ -4,6 +4,7 @@
 #include "app/FixedStep.h"
 #include "app/FrameProfiler.h"
 #include "app/GlobalState.h"
+#include "gl/GlObjects.h"
 #include "render/Level.h"
 
 #include <GLFW/glfw3.h>
@@ -168,6 +169,7 @@ void FrameLoop::loadSequence() {
 // level stands in the pose of play's first frame, and the set play starts with goes last, so that
 // frame finds its still casters' depth kept. Nothing that is simulated moves.
 void FrameLoop::prepareForPlay() {
+    const DebugGroup group("prepare for play");
     GlobalState& state = GlobalState::instance();
     const float time = state.time;
     state.time = 0.0f;

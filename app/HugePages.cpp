@@ -1,5 +1,7 @@
 #include "app/HugePages.h"
 
+#include "app/SoftwareRendering.h"
+
 #include <sys/auxv.h>
 #include <unistd.h>
 
@@ -26,6 +28,8 @@ std::optional<std::string> hugePageTunables(std::string_view kernelMode, const c
 }
 
 void restartWithHugePages(char** argv) {
+    // A GPU driver keeps its textures and targets off the heap: the restart would buy nothing.
+    if (!softwareRenderingExpected()) return;
     std::ifstream file(kModeFile);
     const std::string mode((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const char* before = std::getenv("GLIBC_TUNABLES");

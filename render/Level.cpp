@@ -229,6 +229,7 @@ void Level::renderPointShadows() {
         still.willDrawMoving(light.get(), light->depthTexture, reached);
         drawCasters(shader, moving, true);
     }
+    still.trimSpareFaces();
 }
 
 void Level::renderDirectionalShadows() {

@@ -60,15 +60,11 @@ void OmniShadowMap::shareStorage(const std::vector<std::shared_ptr<PointLight>>&
             allocateStorage(*light);
             continue;
         }
+        // The taken cube still holds the other light's depth: the light's own pass clears and
+        // draws it in this frame, before anything samples it, since lights switch before the
+        // frame's passes.
         std::swap(light->depthFramebuffer, (*spare)->depthFramebuffer);
         std::swap(light->depthTexture, (*spare)->depthTexture);
-        // New storage reads as depth 0 (the driver zero-fills it) until the light's first pass; the
-        // taken cube is made to read the same, so the frame in which the light comes on looks alike.
-        glBindFramebuffer(GL_FRAMEBUFFER, light->depthFramebuffer);
-        glClearDepth(0.0);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glClearDepth(1.0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 }
 

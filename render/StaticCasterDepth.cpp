@@ -2,7 +2,10 @@
 
 #include "gl/GlObjects.h"
 
-StaticCasterDepth::~StaticCasterDepth() { forgetAll(); }
+StaticCasterDepth::~StaticCasterDepth() {
+    forgetAll();
+    trimSpareFaces();
+}
 
 bool StaticCasterDepth::restore(const void* light, GLuint texture, int size, unsigned state) {
     const auto found = copies.find(light);
@@ -32,12 +35,7 @@ void StaticCasterDepth::willDrawMoving(const void* light, GLuint texture, unsign
     faces &= kAllFaces;
     for (int face = 0; face < 6; ++face) {
         if (!(faces & ~copy.keptFaces & (1u << face))) continue;
-        GLuint& kept = copy.faces[face];
-        glGenTextures(1, &kept);
-        glBindTexture(GL_TEXTURE_2D, kept);
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT32F, copy.size, copy.size);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        labelObject(GL_TEXTURE, kept, "static casters' depth, one face");
+        const GLuint kept = copy.faces[face] = takeFace(copy.size);
         glCopyImageSubData(texture, GL_TEXTURE_CUBE_MAP, 0, 0, 0, face, kept, GL_TEXTURE_2D, 0, 0, 0, 0, copy.size,
                            copy.size, 1);
         copy.keptFaces |= 1u << face;
@@ -69,9 +67,30 @@ void StaticCasterDepth::forgetAll() {
     copies.clear();
 }
 
+GLuint StaticCasterDepth::takeFace(int size) {
+    for (auto spare = spareFaces.begin(); spare != spareFaces.end(); ++spare)
+        if (spare->size == size) {
+            const GLuint texture = spare->texture;
+            spareFaces.erase(spare);
+            return texture;
+        }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT32F, size, size);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    labelObject(GL_TEXTURE, texture, "static casters' depth, one face");
+    return texture;
+}
+
 void StaticCasterDepth::release(Copy& copy) {
     for (GLuint& face : copy.faces)
-        if (face) glDeleteTextures(1, &face);
+        if (face) spareFaces.push_back({face, copy.size});
     copy.faces = {};
     copy.keptFaces = 0u;
+}
+
+void StaticCasterDepth::trimSpareFaces() {
+    for (const SpareFace& spare : spareFaces) glDeleteTextures(1, &spare.texture);
+    spareFaces.clear();
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <vector>
 
 class StaticCasterDepth {
 public:
@@ -37,6 +38,10 @@ public:
     void cubesChanged();
     void forget(const void* light);
     void forgetAll();
+    // Deletes the face textures given up and not taken again since the last call. A light's faces
+    // given up at a change of lights are taken by the light that comes on in the same pass, with
+    // no new storage to fill in that frame; the caller trims after the pass.
+    void trimSpareFaces();
 
 private:
     static constexpr unsigned kAllFaces = 0x3Fu;
@@ -47,6 +52,12 @@ private:
         unsigned keptFaces = 0;
         unsigned changedFaces = 0;  // faces that differ from the kept depth
     };
-    static void release(Copy& copy);
+    void release(Copy& copy);
+    GLuint takeFace(int size);
     std::unordered_map<const void*, Copy> copies;
+    struct SpareFace {
+        GLuint texture;
+        int size;
+    };
+    std::vector<SpareFace> spareFaces;
 };
