@@ -1,7 +1,8 @@
 // Times a frame's passes on the GPU's own clock with timestamp queries (glQueryCounter), without
-// waiting for the GPU: the results are read once the run is over. Software drivers may have no
-// such clock: llvmpipe returns timestamps taken when a command is queued, not when it runs, so
-// passes read about 0 there; the caller then measures around glFinish instead (FrameProfiler).
+// waiting for the GPU: the results are read once the run is over. A pass's time is the stamp at its
+// end less the one before it. Both of our software drivers stamp when the work is done (a whole
+// run's pass times add up to 0.9 to 1.0 of its frame lengths on llvmpipe and on zink); a driver
+// whose stamps read about 0 is timed around glFinish instead (FrameProfiler).
 #pragma once
 
 #include "app/FrameProfiler.h"

@@ -34,8 +34,8 @@ const char* const kHelp =
     "  --trace FILE  writes the run's timing as Chrome trace-event JSON (Perfetto, chrome://tracing;\n"
     "                scripts/trace-plot.py draws it): every frame's length, the game flow's events and,\n"
     "                with --passes, each play frame's passes: `gpu` from the driver's timestamp\n"
-    "                queries (no waiting; llvmpipe's read about 0), `finish` as wall-clock and CPU time\n"
-    "                around glFinish (which makes frames a little longer).\n"
+    "                queries (no waiting), `finish` as wall-clock and CPU time around glFinish (which\n"
+    "                makes frames a little longer; for a driver whose timestamps read 0).\n"
     "  Settings (window size) come from assets/settings.ini as for the demo.";
 
 }  // namespace
