@@ -141,11 +141,20 @@ def plot(path, frames, change, passes, source, title):
                      color="#c0392b")
     top.grid(alpha=0.3)
     if passes:
+        # Stacked per play frame, the costliest pass at the bottom: the stack's top is the frame's
+        # measured part, and a pass that jumps shows as a band that widens.
         bottom = axes[1][0]
         order = sorted(passes, key=lambda name: -statistics.median(ms for _, ms in passes[name]))
+        times = sorted({t for name in order for t, _ in passes[name]})
+        index = {t: i for i, t in enumerate(times)}
+        bands = []
         for name in order:
-            bottom.plot([t for t, _ in passes[name]], [ms for _, ms in passes[name]], linewidth=0.9, label=name)
-        bottom.set_ylabel(f"pass (ms): {source}" if len(source) < 40 else "pass (ms)")
+            band = [0.0] * len(times)
+            for t, ms in passes[name]:
+                band[index[t]] += ms
+            bands.append(band)
+        bottom.stackplot(times, bands, labels=order, linewidth=0)
+        bottom.set_ylabel(f"passes, stacked (ms): {source}" if len(source) < 30 else "passes, stacked (ms)")
         bottom.set_ylim(bottom=0)
         bottom.legend(fontsize=7, ncol=3, loc="upper right")
         bottom.grid(alpha=0.3)
