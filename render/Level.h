@@ -39,7 +39,9 @@ public:
     void renderCameraDepth();         // viewport width x height
     // Particle bursts (one per pulse from each visible flower; more than one pulse falls into a frame
     // when frames are long) and steps, then skybox, lit objects and particles, into the bound
-    // framebuffer. Starts with blending off whatever the last frame left.
+    // framebuffer. Starts with blending off whatever the last frame left. With the volumetric pipe,
+    // which makes the bloom's input from the scene colour, the second colour attachment keeps what
+    // the pass cleared it to.
     void renderScene(int pulses);
     // The particle part of renderScene without its draws: each visible flower emits one burst per
     // pulse, then every system takes its step. Frames that are only simulated call it on its own, so
