@@ -291,6 +291,7 @@ void Level::renderScene(int pulses) {
         if (frustum->shouldDraw(*object, culling)) object->draw();
     }
     for (Particles* particles : systems) particles->draw(camera);
+    endScene();
 }
 
 void Level::rehearseScene() {
@@ -298,12 +299,18 @@ void Level::rehearseScene() {
     for (const auto& object : objects) object->draw();
     for (Particles* particles : {stages.goodParticles.get(), stages.hopeParticles.get(), stages.badParticles.get()})
         if (particles) particles->rehearse(camera);
+    endScene();
 }
 
 void Level::beginScene() {
     // Opaque surfaces write alpha 1, so blending would change nothing here; one known state (off)
     // whatever the previous frame left keeps one compiled variant of each program for every frame.
     glDisable(GL_BLEND);
+    // The target's second attachment (the bright part) is resolved but read by no later pass while
+    // the volumetric pipe makes the bloom's input from the scene colour: its four samples a pixel are
+    // not written, which spares the sky, the lit objects and the particles a store each (about 8 %
+    // of the pass). It keeps the pass's clear colour.
+    if (stages.volumetricLightPipe) glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     stages.skybox->draw(camera);
     static const auto directionalNames = indexedUniformNames<kMaxLightsPerKind>("light_space_matrices[");
     static const auto spotNames = indexedUniformNames<kMaxLightsPerKind>("light_space_matrices_spot[");
@@ -320,6 +327,8 @@ void Level::beginScene() {
         program->setFloat("nearPlane", GlobalState::instance().nearPlane);
     }
 }
+
+void Level::endScene() { glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }
 
 // Bursts from the visible flowers, then one step of every system behind a single barrier. This runs
 // before the skybox and the objects are queued: a barrier waits for all queued rendering on a

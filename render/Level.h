@@ -43,7 +43,9 @@ public:
     void renderCameraDepth();         // viewport width x height
     // Particle bursts (one per pulse from each visible flower; more than one pulse falls into a frame
     // when frames are long) and steps, then skybox, lit objects and particles, into the bound
-    // framebuffer. Starts with blending off whatever the last frame left.
+    // framebuffer. Starts with blending off whatever the last frame left. With the volumetric pipe,
+    // which makes the bloom's input from the scene colour, the second colour attachment keeps what
+    // the pass cleared it to.
     void renderScene(int pulses);
     // What renderScene draws, with every object whatever the view, and each particle system's
     // programs run once with no particle alive, moving no simulation: drawn before play, so that
@@ -97,8 +99,10 @@ private:
     void checkStillCasters();
     // The box, grown by a margin for the maps' filtering, swept by `sweep`, against the camera's view.
     bool shadowReachesView(const Object& object, const ShadowSweep& sweep, const glm::mat4& view) const;
-    // The skybox, then the lit programs' frame uniforms; what every scene pass draws first.
+    // The state and the skybox, then the lit programs' frame uniforms; what every scene pass draws
+    // first. endScene puts back what beginScene changed beyond it.
     void beginScene();
+    void endScene();
     // On an emission pulse, the flowers give off particles by their names.
     void emitParticles(const Object& object);
 

@@ -31,4 +31,8 @@ void main() {
     float alpha = texel.a * opacity * inside * mix(GLOW_OPACITY, ASH_OPACITY, ash);
     fragColor = vec4(colour, alpha);
     brightColor = vec4(colour * float(dot(colour, LUMINANCE) > 1.0), alpha);
+    // Blending a fragment of alpha 0 leaves the target as it was, but costs a read and a write for
+    // each of its samples: half of the sprite's triangle lies outside its disc. Discarded after
+    // the shading, since on llvmpipe a discard ahead of it slows the whole program down.
+    if (alpha == 0.0) discard;
 }

@@ -12,7 +12,12 @@
 //   read, so a white metal reflects all the light it receives at every roughness.
 // Output 0 is linear HDR colour; output 1 its bright part (colour whose luminance exceeds 1).
 // Written for a software rasteriser: light loops end at the counts of lights that are on, no branch
-// is expected to save work, one hardware 2x2 depth comparison per shadow lookup.
+// is expected to save work, one hardware 2x2 depth comparison per shadow lookup. Hidden fragments
+// are shaded too (the multisampled target tests depth after shading): a `discard` of those that the
+// camera's depth map shows hidden was tried, and on llvmpipe a discard ahead of the shading makes the
+// whole program about 50 % slower even when it is never taken, and it could spare little: the meadow
+// shades 1.07 fragments per covered pixel at 40 s of play and 1.14 at 100 s, of which a fifth and a
+// sixteenth lie behind the depth map at every sample.
 
 in vec3 worldPos;
 in vec2 texCoord;
