@@ -45,6 +45,29 @@ std::string frameFileName(double playSeconds) {
     return name;
 }
 
+// A line on standard error every kEverySeconds while the frames before a late time are simulated
+// (about 2 ms each: a time hours into the credits is days of simulation), with the time left.
+class SimulationProgress {
+public:
+    SimulationProgress(long from, long to, double fps) : from(from), to(to), fps(fps) {}
+    void step(long reached) {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - started).count();
+        if (seconds < nextLine || reached <= from) return;
+        nextLine = seconds + kEverySeconds;
+        const double left = seconds / static_cast<double>(reached - from) * static_cast<double>(to - reached);
+        std::fprintf(stderr, "capture: simulating to video time %.2f s: %ld of %ld frames, about %.0f s left\n",
+                     to / fps, reached - from, to - from, left);
+    }
+
+private:
+    static constexpr double kEverySeconds = 10.0;
+    long from, to;
+    double fps;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    double nextLine = kEverySeconds;
+};
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -120,25 +143,31 @@ int main(int argc, char** argv) {
                         times[i - 1], times[i], frameFileName(times[i]).c_str());
             return 2;
         }
-    std::error_code error;
-    std::filesystem::create_directories(outDir, error);
-    if (error || !std::filesystem::is_directory(outDir)) {
-        std::printf("ERROR: Failed to make the folder '%s': %s\n", outDir.c_str(),
-                    error ? error.message().c_str() : "a file of that name is in the way");
+    // Nothing is written while loading: a signal then ends the run at once (and removes the folder
+    // made for the frames).
+    installStopSignals();
+    MadeFolders made;
+    std::string why;
+    if (!made.make(outDir, why) || !probeWritableFolder(outDir, why)) {
+        made.undo();
+        std::printf("ERROR: %s\n", why.c_str());
         return 1;
     }
-
-    // Nothing is written while loading: a signal then ends the run at once.
-    installStopSignals();
     OfflineRun run(fps);
-    if (const int code = run.start(width, height, demoWindowSamples)) return code;
+    if (const int code = run.start(width, height, demoWindowSamples)) {
+        made.undo();
+        if (!run.loadFailure().empty())
+            std::printf("ERROR: the level did not load whole, so no frame is saved: %s\n", run.loadFailure().c_str());
+        return code;
+    }
     watchStopSignals(true);
     const auto stopRequested = [] { return stopSignal() != 0; };
     std::size_t saved = 0;
     const auto stop = [&](const std::string& message, int code) {
         std::fflush(stdout);
+        if (saved == 0) made.undo();
         run.shutdown();
-        std::printf("ERROR: %s\n", message.c_str());
+        if (code < 128 || claimStopLine()) std::printf("ERROR: %s\n", message.c_str());
         return code;
     };
     const auto interrupted = [&] {
@@ -148,14 +177,21 @@ int main(int argc, char** argv) {
     };
     for (const double t : times) {
         const long frame = std::max(frameAtVideoTime(kVideoSecondsBeforePlay + t, fps), run.nextFrame());
-        // A late time is minutes of simulation away: a stop is answered between simulated frames.
-        if (!run.simulateUntil(frame, stopRequested) || stopRequested()) return interrupted();
+        // A late time is minutes of simulation away: a stop is answered between simulated frames, and a
+        // line every few seconds says how far the simulation is.
+        SimulationProgress progress(run.nextFrame(), frame, fps);
+        const auto stepOrStop = [&] {
+            progress.step(run.nextFrame());
+            return stopRequested();
+        };
+        if (!run.simulateUntil(frame, stepOrStop) || stopRequested()) return interrupted();
         const std::vector<std::uint8_t>& pixels = run.drawFrame(frame);
         const std::string path = outDir + "/" + frameFileName(t);
-        std::string why;
         if (!writePngFile(path, run.width(), run.height(), pixels.data(), false, why)) return stop(why, 1);
         ++saved;
-        std::printf("saved %s (play time %.4f s)\n", path.c_str(), run.frameLoop().playTime());
+        made.keep();
+        // The time of the frame drawn, which the play clock does not tell in the intro and the credits.
+        std::printf("saved %s (play time %.4f s)\n", path.c_str(), frame / fps - kVideoSecondsBeforePlay);
     }
 
     if (benchFrames > 0) {

@@ -1,6 +1,7 @@
 // timeline: runs the demo as the executable does (its window, the wall clock, the music) and prints
 // when each phase began and each timed event fired, with the frame lengths seen, then saves the first
 // credits frame as PNG and quits. It shows what a viewer's machine makes of the timeline.
+#include "app/Console.h"
 #include "app/Demo.h"
 #include "app/HugePages.h"
 #include "app/StopSignal.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,27 @@ int main(int argc, char** argv) {
     if (const auto code = parseToolOptions(argc, argv, kHelp, options)) return *code;
 
     installStopSignals();
+    // The picture is saved after a run of three minutes: a place it cannot go is found now.
+    {
+        std::string why;
+        const std::filesystem::path path(out), folder = path.parent_path();
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            std::printf("ERROR: Failed to write '%s': it is a folder\n", out.c_str());
+            return 1;
+        }
+        if (!std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
+            std::printf("ERROR: Failed to write '%s': the folder '%s' does not exist\n", out.c_str(),
+                        folder.string().c_str());
+            return 1;
+        }
+        if (!probeWritableFolder(folder, why)) {
+            std::printf("ERROR: Failed to write '%s': %s\n", out.c_str(), why.c_str());
+            return 1;
+        }
+    }
+    // The run's load is reported on one line, and a level that did not load whole ends it.
+    setLoadFailuresCollected(true);
     Demo demo;
     if (const int code = demo.start()) return code;
     watchStopSignals(true);
@@ -84,6 +107,12 @@ int main(int argc, char** argv) {
         if (flow.creditsActive && !events.playEnds) ++creditsFrames;
         if (events.play) playFrames.push_back(length);
         if (frame == 0) {
+            if (!loadFailures().empty()) {
+                demo.shutdown();
+                std::printf("ERROR: the level did not load whole, so the run is not timed: %s\n",
+                            describeLoadFailures().c_str());
+                return 1;
+            }
             loaded = glfwGetTime();
             std::printf("loaded after %.2f s\n", loaded - start);
         }
@@ -104,6 +133,7 @@ int main(int argc, char** argv) {
     }
     const int code = demo.shutdown();
     if (stopSignal()) {
+        if (!claimStopLine()) return stopExitCode();
         std::printf("ERROR: interrupted by %s: %s\n", stopSignalName(),
                     saved ? ("the credits frame was saved as " + out).c_str() : "no picture saved");
         return stopExitCode();
