@@ -57,7 +57,7 @@ std::string frameName(long index) {
 double musicNeeded(double endSeconds) { return std::min(endSeconds, kVideoSecondsBeforePlay + kPlayEndSeconds); }
 
 std::vector<std::string> ffmpegArguments(const MovieOptions& options, int width, int height, long first, long end,
-                                         const fs::path& partial, double musicSeconds) {
+                                         const fs::path& partial) {
     const std::string fps = seconds(options.framesPerSecond);
     std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "rgba",
@@ -65,13 +65,10 @@ std::vector<std::string> ffmpegArguments(const MovieOptions& options, int width,
                                      "-framerate", fps, "-i", "pipe:0"};
     const std::string duration = seconds((end - first) / options.framesPerSecond);
     const double from = first / options.framesPerSecond;
-    if (options.music && from < musicSeconds) {
+    if (options.music) {
         // The music starts at video time 0, the end of loading, as in the demo: a stretch from the
-        // middle takes the music from its own first frame's time on.
+        // middle takes the music from its own first frame's time on (none past its end: silence).
         args.insert(args.end(), {"-ss", seconds(from), "-t", duration, "-i", kMusicPath});
-    } else if (options.music) {
-        // A stretch after the music's end is silent, as the demo is then.
-        args.insert(args.end(), {"-f", "lavfi", "-t", duration, "-i", "anullsrc=r=44100:cl=stereo"});
     }
     // The encoder shares the two cores with the renderer, so its time is the movie's time. "veryfast"
     // at CRF 16 keeps the quality of "fast" at CRF 18 (SSIM against the lossless frames equal or
@@ -200,7 +197,7 @@ int main(int argc, char** argv) {
         run.shutdown();
     };
     if (!toFrames &&
-        !encoder.start("ffmpeg", ffmpegArguments(options, width, height, first, end, partial, musicSeconds), why)) {
+        !encoder.start("ffmpeg", ffmpegArguments(options, width, height, first, end, partial), why)) {
         cleanUp();
         return fail(why);
     }
