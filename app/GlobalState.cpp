@@ -4,9 +4,12 @@
 #include <ini.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -118,17 +121,55 @@ Settings applySettings(std::shared_ptr<INIReader> reader, const std::string& pat
                   << "': not a [section], a name = value pair or a comment (the first such line)" << std::endl;
     }
 
+    // A value that is not of its key's kind keeps the default, as inih gives it, with a line that says
+    // which key and value were passed over.
+    const auto passedOver = [&](const char* section, const char* name, const std::string& value, const char* kind,
+                                const std::string& fallback) {
+        std::cout << "ERROR: Ignored " << section << "/" << name << " = '" << value << "' in '" << path << "': not "
+                  << kind << "; using the default " << fallback << std::endl;
+    };
+    const auto whole = [&](const char* section, const char* name, long fallback) {
+        const std::string value = ini.Get(section, name, "");
+        if (value.empty()) return fallback;
+        char* end = nullptr;
+        errno = 0;
+        const long number = std::strtol(value.c_str(), &end, 0);
+        if (end != value.c_str() && *end == '\0' && errno == 0) return number;
+        passedOver(section, name, value, "a whole number", std::to_string(fallback));
+        return fallback;
+    };
+    const auto real = [&](const char* section, const char* name, double fallback) {
+        const std::string value = ini.Get(section, name, "");
+        if (value.empty()) return fallback;
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (end != value.c_str() && *end == '\0' && std::isfinite(number)) return number;
+        std::ostringstream text;
+        text << fallback;
+        passedOver(section, name, value, "a number", text.str());
+        return fallback;
+    };
+    const auto boolean = [&](const char* section, const char* name, bool fallback) {
+        const std::string value = ini.Get(section, name, "");
+        if (value.empty()) return fallback;
+        const bool taken = ini.GetBoolean(section, name, false) || !ini.GetBoolean(section, name, true);
+        if (taken) return ini.GetBoolean(section, name, fallback);
+        passedOver(section, name, value, "true or false", fallback ? "true" : "false");
+        return fallback;
+    };
+
     GlobalState& state = GlobalState::instance();
-    settings.fullscreen = ini.GetBoolean("window", "fullscreen", false);
+    settings.fullscreen = boolean("window", "fullscreen", false);
     settings.title = ini.Get("window", "title", "Verdance");
-    settings.width = ini.GetInteger("window", "width", 800);
-    settings.height = ini.GetInteger("window", "height", 800);
+    settings.width = whole("window", "width", 800);
+    settings.height = whole("window", "height", 800);
+    whole("window", "v_sync", 1);
     state.width = static_cast<std::int32_t>(settings.width);
     state.height = static_cast<std::int32_t>(settings.height);
-    state.refreshRate = static_cast<std::int32_t>(ini.GetInteger("window", "refresh_rate", 60));
-    state.fov = static_cast<float>(ini.GetReal("camera", "fov", 60.0));
-    state.nearPlane = static_cast<float>(ini.GetReal("camera", "near", 0.1f));
-    state.mouseSensitivity = static_cast<float>(ini.GetReal("camera", "mouse_sensitivity", 1.0));
+    state.refreshRate = static_cast<std::int32_t>(whole("window", "refresh_rate", 60));
+    state.fov = static_cast<float>(real("camera", "fov", 60.0));
+    state.nearPlane = static_cast<float>(real("camera", "near", 0.1f));
+    state.mouseSensitivity = static_cast<float>(real("camera", "mouse_sensitivity", 1.0));
     state.farPlane = 300.0f;
     return settings;
 }

@@ -96,7 +96,8 @@ render_chunk() {
     release_place
     if ((status == 1)) && grep -q '^ERROR: the level did not load whole' "$log"; then
       # The same data everywhere: no machine would do better.
-      grep '^ERROR: the level did not load whole' "$log" | tail -n 1 | sed "s/^ERROR: /ERROR: on $login: /" >"$work/broken"
+      grep '^ERROR: the level did not load whole' "$log" | tail -n 1 |
+        sed "s/^ERROR: /ERROR: on ${login/#:/this machine}: /" >"$work/broken"
       rm -f "$work/render/$name.running"
       return 1
     fi
@@ -257,6 +258,21 @@ awk -v m="$music_seconds" -v n="$music_needed" 'BEGIN { exit !(m >= n - 0.05) }'
   echo "ERROR: the music 'assets/media/music.mp3' lasts $(printf '%.2f' "$music_seconds") s, but the movie plays it until $music_needed s of video: the file is cut short (the build bakes it whole)" >&2
   exit 1; }
 
+# A command of this script that fails (a write on a full disk, a folder that cannot be made) ends the
+# run with one line that says where, and leaves no work folder without a finished chunk in it.
+on_error() {
+  local status="$1" line="$2" command="$3" free
+  trap - ERR
+  if [ -n "${work:-}" ] && [ -d "$work" ] && ! compgen -G "$work/chunk_*.mp4" >/dev/null; then rm -rf "$work"; fi
+  [ -z "${made_out_dir:-}" ] || rmdir "$made_out_dir" 2>/dev/null || true
+  free=$(df -Pk "${out_dir:-.}" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  local why="exit $status"
+  [ -n "$free" ] && ((free < 1024)) && why="no space left on the disk of '${out_dir:-.}' (${free} kB free)"
+  echo "ERROR: stopped at line $line of $self: '$command' failed: $why${work:+ (work folder $work)}" >&2
+  exit 1
+}
+trap 'on_error $? $LINENO "$BASH_COMMAND"' ERR
+
 # --- The work folder: named after the output and everything that shapes a chunk (the movie program
 # and the data it reads included), so the same command finds its finished chunks again and a changed
 # one starts afresh.
@@ -363,8 +379,9 @@ say "$frames frames ($first to $((end - 1)) of the movie's $total) in $chunks ch
 marked() {
   local p
   for p in /proc/[0-9]*; do
-    [ "${p#/proc/}" != "$$" ] && grep -qzx "MP_RUN=$MP_RUN" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+    if [ "${p#/proc/}" != "$$" ] && grep -qzx "MP_RUN=$MP_RUN" "$p/environ" 2>/dev/null; then echo "${p#/proc/}"; fi
   done
+  return 0
 }
 # Ends every process of this run here: TERM (a render removes its unfinished file), then KILL for
 # what is left after a second. GNU parallel may start a chunk while it is being stopped, so the
@@ -399,6 +416,9 @@ end_marked_remote() {
 stop() {
   local signal="$1"
   trap '' INT TERM
+  # Everything below is tried whatever fails before it.
+  trap - ERR
+  set +e
   if [ -n "${parallel_pid:-}" ]; then kill -TERM "$parallel_pid" 2>/dev/null || true; wait "$parallel_pid" 2>/dev/null || true; fi
   end_marked
   local running login file

@@ -196,5 +196,30 @@ else
   pass "data changed during the run: one ERROR line, exit 1, nothing joined"
 fi
 
+# --- Stopped just as GNU parallel starts the next chunk: nothing of the run may go on rendering.
+# Repeated, since the moment falls now before, now after the chunk's render begins.
+renders_left() { ps -eo pid=,args= | grep -F -- "--out $out/" | grep -v grep; }
+for try in 1 2 3 4; do
+  rm -rf "${out:?}"/*
+  signal=TERM; ((try % 2)) && signal=INT
+  setsid "$farm" --fps 1 --size 64x64 --credits 0 --from 12 --to 16 --chunks 4 --out "$out/movie.mp4" >"$scratch/log" 2>&1 &
+  farm_pid=$!
+  for _ in $(seq 600); do grep -qE "1/4 chunks" "$scratch/log" && break; kill -0 "$farm_pid" 2>/dev/null || break; sleep 0.02; done
+  # INT goes to the whole group, as Ctrl+C on a terminal does; TERM to the farm alone.
+  if [ "$signal" = INT ]; then kill -INT -- "-$farm_pid"; else kill -TERM "$farm_pid"; fi
+  wait "$farm_pid"
+  status=$?
+  left=$(renders_left)
+  sleep 2
+  left+=$(renders_left)
+  if [ -n "$left" ] || ! grep -q "ERROR: stopped by SIG$signal" "$scratch/log" || [ -n "$(leftovers)" ]; then
+    fail "stop as a chunk starts (try $try, SIG$signal): exit $status, renders left '$left', leftovers '$(leftovers)'"
+    cat "$scratch/log"
+    [ -z "$left" ] || kill -KILL $(awk '{print $1}' <<<"$left") 2>/dev/null
+  else
+    pass "stop as a chunk starts (try $try, SIG$signal): no render left"
+  fi
+done
+
 ((failures == 0)) || { echo "$failures case(s) failed"; exit 1; }
 echo "all farm cases passed"

@@ -1,6 +1,7 @@
 // capture: frames of the demo at given play times as PNG, exactly as the movie tool draws them (the
 // same offline run: a fixed 1/fps clock, every skipped frame simulated, particles included), or what
 // each pass of a frame costs. Runs from the repository root (reads assets/).
+#include "app/DriverShaderCache.h"
 #include "app/FrameProfiler.h"
 #include "app/HugePages.h"
 #include "app/OfflineRun.h"
@@ -36,6 +37,9 @@ const char* const kHelp =
     "  --window-samples 4  framebuffer 0 multisampled like the demo's window (the same frames; the\n"
     "                  build runs it once so that the driver's shader cache holds the demo's variants).\n"
     "  The window size comes from assets/settings.ini as for the demo, unless --size.\n"
+    "  --shader-cache-manifest DIR  after the captures, lists every entry of the driver's shader cache\n"
+    "                  in DIR with its checksum (DIR/manifest), so a start copies only whole entries\n"
+    "                  (the build runs it on the cache it warms).\n"
     "  Exits 0 only when every frame was saved whole; on a failure one ERROR line and exit 1.\n"
     "  Ctrl+C or SIGTERM stops it within a frame (the frames saved stay): exit 130 or 143.";
 
@@ -96,10 +100,13 @@ int main(int argc, char** argv) {
     int benchFrames = 0;
     double fps = 30.0;
     bool demoWindowSamples = false;
+    std::string manifestDir;
     int width = 0, height = 0;
     std::vector<double> times;
     const std::vector<ToolOption> options = {
         {"--out", [&](const std::string& value) { outDir = value; return true; }, ""},
+        {"--shader-cache-manifest", [&](const std::string& value) { manifestDir = value; return !value.empty(); },
+         "not a folder"},
         {"--bench",
          [&](const std::string& value) {
              double frames = 0.0;
@@ -224,5 +231,10 @@ int main(int argc, char** argv) {
         table("pass", [&](const std::string& pass) { return profiler.samples(pass); }, totals);
         table("pass (cpu ms)", [&](const std::string& pass) { return profiler.cpuSamples(pass); }, cpuTotals);
     }
-    return run.shutdown();
+    const int code = run.shutdown();
+    if (code == 0 && !manifestDir.empty() && !writeShaderCacheManifest(manifestDir, why)) {
+        std::printf("ERROR: Failed to list the shader cache: %s\n", why.c_str());
+        return 1;
+    }
+    return code;
 }

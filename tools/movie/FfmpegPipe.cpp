@@ -86,6 +86,7 @@ bool FfmpegPipe::start(const std::string& program, const std::vector<std::string
         return false;
     }
     input = pipeEnds[1];
+    output = arguments.empty() ? std::string() : arguments.back();
     // Writes wait in poll, where a stop is asked for, never in write.
     fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
     stopSlot = killOnStop(child);
@@ -176,10 +177,22 @@ std::string FfmpegPipe::lastLogLine() const {
     return last;
 }
 
-// "ffmpeg <what>: <its last message>".
+// "ffmpeg <what> (writing '<file>'): <its message>". ffmpeg's last line is often a consequence
+// ("Error initializing output stream"): a line that carries a system error ("No space left on
+// device") comes first, being the reason.
 std::string FfmpegPipe::failure(const std::string& what) const {
-    const std::string last = lastLogLine();
-    std::string message = "ffmpeg " + what;
-    if (!last.empty()) message += ": " + last;
+    std::string last, cause, line;
+    std::ifstream log(logPath);
+    while (std::getline(log, line)) {
+        if (line.empty()) continue;
+        last = line;
+        for (int error = 1; error < 134; ++error) {
+            const char* text = std::strerror(error);
+            if (std::strncmp(text, "Unknown error", 13) != 0 && line.find(text) != std::string::npos) cause = line;
+        }
+    }
+    std::string message = "ffmpeg " + what + (output.empty() ? "" : " (writing '" + output + "')");
+    if (!cause.empty() && cause != last) message += ": " + cause + " (then: " + last + ")";
+    else if (!last.empty()) message += ": " + last;
     return message;
 }

@@ -40,4 +40,5 @@ private:
     int stopSlot = -1;  // the signal thread's note to kill the encoder if the run cannot answer a stop
     int input = -1;
     std::string logPath;
+    std::string output;  // the file it writes (its last argument), for messages
 };

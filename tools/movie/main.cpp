@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
               << " to " << seconds(end / fps) << " s), " << width << "x" << height << " at " << seconds(fps)
               << " fps" << (first > 0 ? "; simulating up to the first frame" : "") << std::endl;
     const auto started = std::chrono::steady_clock::now();
-    Progress progress(end - first);
+    Progress progress(first, end, fps);
     // Every file is whole or removed when this returns; the frames written so far stay.
     auto interrupted = [&] {
         const long reached = run.nextFrame();
