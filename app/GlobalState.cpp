@@ -121,40 +121,41 @@ Settings applySettings(std::shared_ptr<INIReader> reader, const std::string& pat
                   << "': not a [section], a name = value pair or a comment (the first such line)" << std::endl;
     }
 
-    // A value that is not of its key's kind keeps the default, as inih gives it, with a line that says
-    // which key and value were passed over.
+    // The values are inih's (a number is read up to its first character that is none, and text that
+    // does not begin as one gives the default); a value that is not wholly of its key's kind gets a line
+    // that names the key, the value and what was taken instead.
     const auto passedOver = [&](const char* section, const char* name, const std::string& value, const char* kind,
-                                const std::string& fallback) {
+                                const std::string& taken, bool isDefault) {
         std::cout << "ERROR: Ignored " << section << "/" << name << " = '" << value << "' in '" << path << "': not "
-                  << kind << "; using the default " << fallback << std::endl;
+                  << kind << (isDefault ? "; using the default " : "; read as ") << taken << std::endl;
     };
     const auto whole = [&](const char* section, const char* name, long fallback) {
         const std::string value = ini.Get(section, name, "");
-        if (value.empty()) return fallback;
+        const long taken = ini.GetInteger(section, name, fallback);
         char* end = nullptr;
-        errno = 0;
         const long number = std::strtol(value.c_str(), &end, 0);
-        if (end != value.c_str() && *end == '\0' && errno == 0) return number;
-        passedOver(section, name, value, "a whole number", std::to_string(fallback));
-        return fallback;
+        if (!value.empty() && !(end != value.c_str() && *end == '\0' && number == taken))
+            passedOver(section, name, value, "a whole number", std::to_string(taken), end == value.c_str());
+        return taken;
     };
     const auto real = [&](const char* section, const char* name, double fallback) {
         const std::string value = ini.Get(section, name, "");
-        if (value.empty()) return fallback;
+        const double taken = ini.GetReal(section, name, fallback);
         char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        if (end != value.c_str() && *end == '\0' && std::isfinite(number)) return number;
-        std::ostringstream text;
-        text << fallback;
-        passedOver(section, name, value, "a number", text.str());
-        return fallback;
+        std::strtod(value.c_str(), &end);
+        if (!value.empty() && !(end != value.c_str() && *end == '\0')) {
+            std::ostringstream text;
+            text << taken;
+            passedOver(section, name, value, "a number", text.str(), end == value.c_str());
+        }
+        return taken;
     };
     const auto boolean = [&](const char* section, const char* name, bool fallback) {
         const std::string value = ini.Get(section, name, "");
         if (value.empty()) return fallback;
         const bool taken = ini.GetBoolean(section, name, false) || !ini.GetBoolean(section, name, true);
         if (taken) return ini.GetBoolean(section, name, fallback);
-        passedOver(section, name, value, "true or false", fallback ? "true" : "false");
+        passedOver(section, name, value, "true or false", fallback ? "true" : "false", true);
         return fallback;
     };
 
