@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cstdio>
 
-// What a play frame costs against a title frame (intro or credits), measured here with capture
-// --bench (wall-clock, llvmpipe, 2 cores): about 18x at 800 x 800, 12x at 96 x 96. Only a first
-// guess, until frames of both kinds have been timed.
-inline constexpr double kPlayFramesPerTitleFrame = 15.0;
+// What a play frame costs against a title frame (intro or credits) in the movie's loop at its default
+// 800 x 800, wall-clock on our machine (llvmpipe, 2 cores, shared): 1.18 s against 40 ms (29x). Only a
+// first guess, until a few play frames have been timed; at small sizes the title frames weigh more.
+inline constexpr double kPlayFramesPerTitleFrame = 29.0;
 
 class Progress {
 public:
