@@ -202,9 +202,14 @@ renders_left() { ps -eo pid=,args= | grep -F -- "--out $out/" | grep -v grep; }
 for try in 1 2 3 4; do
   rm -rf "${out:?}"/*
   signal=TERM; ((try % 2)) && signal=INT
-  setsid "$farm" --fps 1 --size 64x64 --credits 0 --from 12 --to 16 --chunks 4 --out "$out/movie.mp4" >"$scratch/log" 2>&1 &
+  # A background job of a script starts with SIGINT ignored, which bash cannot trap: a terminal would
+  # not do that to the farm, so neither does this.
+  setsid env --default-signal=INT "$farm" --fps 1 --size 64x64 --credits 0 --from 12 --to 16 --chunks 4 --out "$out/movie.mp4" >"$scratch/log" 2>&1 &
   farm_pid=$!
-  for _ in $(seq 600); do grep -qE "1/4 chunks" "$scratch/log" && break; kill -0 "$farm_pid" 2>/dev/null || break; sleep 0.02; done
+  # The second chunk's log begins the moment its render is started.
+  for _ in $(seq 3000); do
+    compgen -G "$out/movie.chunks-*/chunk_001.log" >/dev/null && break; kill -0 "$farm_pid" 2>/dev/null || break; sleep 0.01
+  done
   # INT goes to the whole group, as Ctrl+C on a terminal does; TERM to the farm alone.
   if [ "$signal" = INT ]; then kill -INT -- "-$farm_pid"; else kill -TERM "$farm_pid"; fi
   wait "$farm_pid"
