@@ -147,6 +147,62 @@ for entry in "${error_cases[@]}"; do
   fi
 done
 
+# --- The user's paths are the user's folder's: a relative --out and --sshloginfile from elsewhere.
+mkdir -p "$scratch/elsewhere"
+rm -rf "${out:?}"/*
+printf ':\n' >"$scratch/elsewhere/hosts.txt"
+(cd "$scratch/elsewhere" && "$farm" --sshloginfile hosts.txt "${stretch[@]}" --chunks 1 --out rel/movie.mp4) >"$scratch/log" 2>&1
+status=$?
+if ((status != 0)) || [ ! -f "$scratch/elsewhere/rel/movie.mp4" ] || [ -e "$root/rel" ]; then
+  fail "relative paths from another folder: exit $status, files $(ls -R "$scratch/elsewhere" | tr '\n' ' ')"
+  cat "$scratch/log"
+else
+  pass "relative --out and --sshloginfile are the caller's"
+fi
+rm -rf "$scratch/elsewhere"
+
+# --- Broken data or output: one ERROR line, exit 1, nothing left. A repository of its own (this script,
+# this build) whose level or music is damaged.
+fake="$scratch/fake"
+fake_repository() {  # what to damage: a command run in the fake assets folder
+  rm -rf "$fake"
+  mkdir -p "$fake/scripts" "$fake/assets"
+  cp "$farm" "$fake/scripts/"
+  local f
+  for f in "$root"/assets/*; do
+    case "$(basename "$f")" in
+      scene|media) cp -r "$f" "$fake/assets/" ;;
+      *) ln -s "$f" "$fake/assets/$(basename "$f")" ;;
+    esac
+  done
+  (cd "$fake/assets" && eval "$1")
+}
+broken_cases=(
+  "the level's buffers missing|rm scene/thistle_exploration_scene3.bin|ERROR: on this machine: the level did not load whole, so no video is made: 'assets/scene/thistle_exploration_scene3.gltf': File not found"
+  "the music cut short|truncate -s 200000 media/music.mp3|ERROR: the music 'assets/media/music.mp3' lasts"
+  "an output folder that cannot be made|true|ERROR: cannot create the output folder '/sys/verdance'"
+)
+for entry in "${broken_cases[@]}"; do
+  IFS='|' read -r name damage expected <<<"$entry"
+  fake_repository "$damage"
+  rm -rf "${out:?}"/*
+  target="$out/movie.mp4"
+  [[ "$name" == *"cannot be made"* ]] && target=/sys/verdance/movie.mp4
+  VERDANCE_BUILD_DIR="$build" "$fake/scripts/movie-parallel.sh" "${stretch[@]}" --chunks 2 --out "$target" >"$scratch/log" 2>&1
+  status=$?
+  lines=$(wc -l <"$scratch/log")
+  errors=$(grep -c '^ERROR: ' "$scratch/log")
+  left=$(find "$out" -mindepth 1 | head -n 3)
+  if ((status == 0)) || ! grep -qF "$expected" "$scratch/log" || ((errors != 1)) || grep -q '^mkdir: ' "$scratch/log" ||
+     [ -n "$left" ]; then
+    fail "$name: exit $status, $errors ERROR lines of $lines, left '$left'"
+    cat "$scratch/log"
+  else
+    pass "$name: one ERROR line, exit $status, nothing left"
+  fi
+done
+rm -rf "$fake"
+
 # --- Stopped by TERM once a chunk is finished (two may finish together, so any count will do), then
 # the same command again renders only the rest.
 machines="127.0.0.2"
