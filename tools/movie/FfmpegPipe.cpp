@@ -177,7 +177,7 @@ std::string FfmpegPipe::lastLogLine() const {
     return last;
 }
 
-// "ffmpeg <what> (writing '<file>'): <its message>". ffmpeg's last line is often a consequence
+// "ffmpeg <what>: <its message>", with the file it writes where the message does not name it. ffmpeg's last line is often a consequence
 // ("Error initializing output stream"): a line that carries a system error ("No space left on
 // device") comes first, being the reason.
 std::string FfmpegPipe::failure(const std::string& what) const {
@@ -191,8 +191,9 @@ std::string FfmpegPipe::failure(const std::string& what) const {
             if (std::strncmp(text, "Unknown error", 13) != 0 && line.find(text) != std::string::npos) cause = line;
         }
     }
-    std::string message = "ffmpeg " + what + (output.empty() ? "" : " (writing '" + output + "')");
+    std::string message = "ffmpeg " + what;
     if (!cause.empty() && cause != last) message += ": " + cause + " (then: " + last + ")";
     else if (!last.empty()) message += ": " + last;
+    if (!output.empty() && message.find(output) == std::string::npos) message += " (writing '" + output + "')";
     return message;
 }
