@@ -287,7 +287,7 @@ assets_at_start=$(assets_fingerprint)
 key=$(printf '%s\n' "$fps" "$size" "$credits" "$first" "$end" "${chunks:-auto}" "$jobs" "$(sha1sum <"$movie")" \
       "$assets_at_start" | sha1sum | cut -c1-12)
 work="$(cd "$out_dir" && pwd)/$(basename "${out%.*}").chunks-$key"
-mkdir -p "$work/render" || die "cannot create the work folder '$work'"
+mkdir_errors=$(mkdir -p "$work/render" 2>&1) || die "cannot create the work folder '$work': ${mkdir_errors##*: }"
 
 # --- The machines: reachable, with the tools and the movie program at this path, and whether their
 # disk is this one (a marker written here is seen there).

@@ -181,13 +181,15 @@ broken_cases=(
   "the level's buffers missing|rm scene/thistle_exploration_scene3.bin|ERROR: on this machine: the level did not load whole, so no video is made: 'assets/scene/thistle_exploration_scene3.gltf': File not found"
   "the music cut short|truncate -s 200000 media/music.mp3|ERROR: the music 'assets/media/music.mp3' lasts"
   "an output folder that cannot be made|true|ERROR: cannot create the output folder '/sys/verdance'"
+  "a work folder that cannot be made|true|ERROR: cannot create the work folder '/sys/verdance-farm-test.chunks-"
 )
 for entry in "${broken_cases[@]}"; do
   IFS='|' read -r name damage expected <<<"$entry"
   fake_repository "$damage"
   rm -rf "${out:?}"/*
   target="$out/movie.mp4"
-  [[ "$name" == *"cannot be made"* ]] && target=/sys/verdance/movie.mp4
+  [[ "$name" == "an output folder"* ]] && target=/sys/verdance/movie.mp4
+  [[ "$name" == "a work folder"* ]] && target=/sys/verdance-farm-test.mp4
   VERDANCE_BUILD_DIR="$build" "$fake/scripts/movie-parallel.sh" "${stretch[@]}" --chunks 2 --out "$target" >"$scratch/log" 2>&1
   status=$?
   lines=$(wc -l <"$scratch/log")
