@@ -157,20 +157,34 @@ take_place() {
 }
 release_place() { exec {place_fd}>&-; }
 
-# One line per finished chunk: chunks and frames done, and the time left at this run's pace.
+# What a chunk (video seconds $1 to $2) costs in title frames: a play frame costs about 29 of them
+# (the movie tool's guess, measured at 800 x 800), so a chunk of the intro or the credits is cheap;
+# its start (the load, the frames simulated before its first) about 75 more (3 s at 40 ms a frame).
+chunk_cost() {
+  awk -v a="$1" -v b="$2" -v f="$MP_FPS" 'BEGIN {
+    s = a < 11 ? 11 : a; e = b > 176 ? 176 : b; play = e > s ? (e - s) * f : 0
+    printf "%d\n", 75 + (b - a) * f + 28 * play }'
+}
+
+# One line per finished chunk: chunks and frames done, and the time left at this run's pace, from
+# what the chunks still to come cost against those rendered in this run.
 progress() {
   local index="$1" login="$2"
   (
     flock 9
-    local finished=0 framesDone=0 total=0 i a b
+    local finished=0 framesDone=0 total=0 costDone=0 costAll=0 cost i a b
     while read -r i a b frames; do
       total=$((total + frames))
-      if [ -f "$MP_WORK/$(printf 'chunk_%03d' "$i").mp4" ]; then finished=$((finished + 1)); framesDone=$((framesDone + frames)); fi
+      cost=$(chunk_cost "$a" "$b")
+      costAll=$((costAll + cost))
+      if [ -f "$MP_WORK/$(printf 'chunk_%03d' "$i").mp4" ]; then
+        finished=$((finished + 1)) framesDone=$((framesDone + frames)) costDone=$((costDone + cost))
+      fi
     done <"$MP_WORK/ranges"
     local elapsed=$(( $(date +%s) - MP_STARTED )) eta="?"
-    local thisRun=$((framesDone - MP_FRAMES_BEFORE))
+    local thisRun=$((costDone - MP_COST_BEFORE))
     if ((thisRun > 0)); then
-      local left=$(( elapsed * (total - framesDone) / thisRun ))
+      local left=$(( elapsed * (costAll - costDone) / thisRun ))
       eta=$(printf '%d:%02d' $((left / 60)) $((left % 60)))
     fi
     echo "movie-parallel: $finished/$MP_CHUNKS chunks, $framesDone/$total frames, ETA $eta (chunk $index from $login)" >&2
@@ -356,11 +370,11 @@ fi
 cp "$ranges" "$work/ranges.last"
 todo="$work/todo"
 : >"$todo"
-kept=0 frames_before=0
+kept=0 frames_before=0 cost_before=0
 while read -r i a b n; do
   name=$(printf 'chunk_%03d' "$i")
   if [ -f "$work/$name.mp4" ] && whole "$work/$name.mp4" "$n"; then
-    kept=$((kept + 1)) frames_before=$((frames_before + n))
+    kept=$((kept + 1)) frames_before=$((frames_before + n)) cost_before=$((cost_before + $(MP_FPS="$fps" chunk_cost "$a" "$b")))
   else
     rm -f "$work/$name.mp4" "$work/$name.host"
     echo "$i $a $b $n" >>"$todo"
@@ -449,7 +463,7 @@ rm -f "$work/broken"
 if [ -s "$todo" ]; then
   export MP_WORK="$work" MP_FPS="$fps" MP_CREDITS="$credits" MP_SIZE="${size:+--size $size}" MP_RETRIES="$retries"
   export MP_CHUNKS="$chunks" MP_STARTED MP_JOBS="$jobs"
-  export MP_FRAMES_BEFORE="$frames_before"
+  export MP_FRAMES_BEFORE="$frames_before" MP_COST_BEFORE="$cost_before"
   # A render answers TERM after its current frame: it gets time to remove its partial file.
   parallel -q --jobs "$slots" --colsep ' ' --line-buffer --termseq TERM,10000,KILL,25 \
     "$self" --render-chunk '{%}' '{1}' '{2}' '{3}' '{4}' :::: "$todo" &
