@@ -124,6 +124,18 @@ int stopExitCode() { return 128 + received.load(); }
 
 bool claimStopLine() { return !lineClaimed.exchange(true); }
 
+void setChildSignals(posix_spawnattr_t& attributes, short flags) {
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+}
+
 int killOnStop(pid_t child) { return take({Cleanup::child, child, {}}); }
 
 int removeOnStop(const std::string& path, bool folder) {

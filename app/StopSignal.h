@@ -10,6 +10,7 @@
 // output exists), a signal ends the process at once with one line. A third signal ends it at once too.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <string>
@@ -32,6 +33,11 @@ int stopExitCode();
 // The tool's own line about a stop goes out only once: true for the first caller (the tool or the
 // signal thread), which then prints it.
 bool claimStopLine();
+
+// Gives a child process (ffmpeg, ffprobe) the usual signals: none blocked, and SIGINT, SIGTERM and
+// SIGPIPE at their defaults (the tools block the first two for their signal thread and ignore the
+// third). Adds its flags to `flags`, which it sets on `attributes`.
+void setChildSignals(posix_spawnattr_t& attributes, short flags = 0);
 
 // What the signal thread ends and removes when it has to end a run itself: a child process (killed),
 // a file (removed) and a folder (removed when empty, after the files). Each call returns a slot to

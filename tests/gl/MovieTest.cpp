@@ -206,6 +206,43 @@ void writeScript(const fs::path& path, const std::string& body) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
+// Runs `command` through the shell (exec'd, so the signal reaches the tool itself), reads its output
+// until a line holding `ready`, waits `settleMicroseconds`, sends `signal`, and reads the rest.
+struct Stopped {
+    int status = 0;
+    std::string output;
+    double secondsToAnswer = 0.0;
+};
+Stopped stopWhenReady(const std::string& command, const char* ready, useconds_t settleMicroseconds, int signal) {
+    Stopped result;
+    int ends[2];
+    if (pipe(ends) != 0) return result;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    FILE* output = fdopen(ends[0], "r");
+    char line[4096];
+    while (std::fgets(line, sizeof line, output)) {
+        result.output += line;
+        if (std::strstr(line, ready)) break;
+    }
+    usleep(settleMicroseconds);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(child, signal);
+    while (std::fgets(line, sizeof line, output)) result.output += line;
+    waitpid(child, &result.status, 0);
+    result.secondsToAnswer = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    std::fclose(output);
+    return result;
+}
+
 TEST_F(MovieTest, FailuresSayOneErrorAndLeaveNoFile) {
     // A regular file where a folder should be. Stand-ins for ffmpeg: one refusing at once, one that
     // takes every frame and exits 0 after an error line with a cut-off file (what Debian's ffmpeg 5.1
@@ -312,36 +349,12 @@ TEST_F(MovieTest, AStopDuringTheSimulatedStretchIsAnsweredAtOnceAndLeavesNothing
     for (const Stop& stop : {Stop{SIGINT, "SIGINT", 130}, Stop{SIGTERM, "SIGTERM", 143}}) {
         SCOPED_TRACE(stop.name);
         const fs::path video = scratch / "late.mp4";
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            execl(VERDANCE_MOVIE_EXECUTABLE, "movie", "--from", "150", "--to", "150.1", "--fps", "30", "--size",
-                  "96x96", "--out", video.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        FILE* output = fdopen(ends[0], "r");
-        std::string all;
-        char line[4096];
         // Start-up and the encoder are done once the run announces the stretch.
-        while (std::fgets(line, sizeof line, output)) {
-            all += line;
-            if (std::strstr(line, "simulating up to the first frame")) break;
-        }
-        usleep(500000);
-        const auto sent = std::chrono::steady_clock::now();
-        kill(child, stop.signal);
-        while (std::fgets(line, sizeof line, output)) all += line;
-        int status = 0;
-        waitpid(child, &status, 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-        std::fclose(output);
+        const Stopped stopped = stopWhenReady(movie("--from 150 --to 150.1 --fps 30 --size 96x96 --out " + quoted(video)),
+                                              "simulating up to the first frame", 500000, stop.signal);
+        const int status = stopped.status;
+        const std::string& all = stopped.output;
+        const double seconds = stopped.secondsToAnswer;
         std::cout << stop.name << " answered after " << seconds << " s" << std::endl;
 
         ASSERT_TRUE(WIFEXITED(status)) << all;
@@ -378,34 +391,10 @@ TEST_F(MovieTest, AStopIsAnsweredWhateverTheRunIsBlockedIn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            execl("/bin/sh", "sh", "-c", ("exec " + c.command).c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        FILE* output = fdopen(ends[0], "r");
-        std::string all;
-        char line[4096];
-        while (std::fgets(line, sizeof line, output)) {
-            all += line;
-            if (std::strstr(line, "movie: frames")) break;
-        }
-        // Long enough for the first frames to fill the pipe, or for the first frame to reach the FIFO.
-        sleep(2);
-        kill(child, c.signal);
-        while (std::fgets(line, sizeof line, output)) all += line;
-        int status = 0;
-        waitpid(child, &status, 0);
-        std::fclose(output);
-
+        // Two seconds: long enough for the first frames to fill the pipe, or the first to reach the FIFO.
+        const Stopped stopped = stopWhenReady(c.command, "movie: frames", 2000000, c.signal);
+        const int status = stopped.status;
+        const std::string& all = stopped.output;
         ASSERT_TRUE(WIFEXITED(status)) << all;
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << all;
         const std::size_t error = all.find(c.line);

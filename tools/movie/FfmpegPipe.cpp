@@ -54,18 +54,8 @@ bool FfmpegPipe::start(const std::string& program, const std::vector<std::string
     // encoder itself and removes its file, instead of ffmpeg finishing a cut-off video on its own.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // The renderer keeps SIGINT and SIGTERM blocked for its signal thread and ignores SIGPIPE: the
-    // encoder starts with the usual signals.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    setChildSignals(attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
