@@ -205,6 +205,23 @@ for entry in "${broken_cases[@]}"; do
 done
 rm -rf "$fake"
 
+# --- A full disk under the output (a tmpfs of 16 kB, nearly full, in a mount namespace of its own).
+if ((namespaces)); then
+  mkdir -p "$scratch/full"
+  unshare -m --propagation private sh -c "mount -t tmpfs -o size=16k tmpfs '$scratch/full' &&
+    head -c 12000 /dev/zero >'$scratch/full/filler' &&
+    '$farm' ${stretch[*]} --chunks 2 --out '$scratch/full/movie.mp4'; echo \"exit \$?\";
+    find '$scratch/full' -mindepth 1 -not -name filler" >"$scratch/log" 2>&1
+  if ! grep -q '^exit 1$' "$scratch/log" || [ "$(grep -c '^ERROR: ' "$scratch/log")" != 1 ] ||
+     ! grep -q "^ERROR: .*no space left on the disk of '$scratch/full'" "$scratch/log" ||
+     grep -q "^$scratch/full/" "$scratch/log"; then
+    fail "a full disk: not one ERROR line naming it, or files left"
+    cat "$scratch/log"
+  else
+    pass "a full disk: one ERROR line that names it, exit 1, no work folder left"
+  fi
+fi
+
 # --- Stopped by TERM once a chunk is finished (two may finish together, so any count will do), then
 # the same command again renders only the rest.
 machines="127.0.0.2"
