@@ -133,6 +133,24 @@ TEST_F(MovieTest, AShortRenderHasItsVideoAndTheMusicFromItsFirstFrame) {
     EXPECT_GT(change, 3.0 * motion);
 }
 
+// The baked music is 182 s and the movie 184 s: past the music's end the sound is silence, so a
+// stretch across it has sound as long as its pictures.
+TEST_F(MovieTest, TheSoundLastsAsLongAsThePicturesPastTheMusicsEnd) {
+    const fs::path video = scratch / "end.mp4";
+    const ProcessResult made = run(movie("--from 181 --to 183" + std::string(kSmall) + " --out " + quoted(video)));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const ProcessResult probe = run("ffprobe -v error -show_entries stream=codec_type,duration -of json " +
+                                    quoted(video) + " 2>/dev/null");
+    ASSERT_EQ(probe.exitCode, 0) << probe.output;
+    double videoSeconds = 0.0, audioSeconds = 0.0;
+    const nlohmann::json streams = nlohmann::json::parse(probe.output).at("streams");
+    for (const auto& stream : streams)
+        (stream.at("codec_type") == "video" ? videoSeconds : audioSeconds) =
+            std::stod(stream.at("duration").get<std::string>());
+    EXPECT_NEAR(videoSeconds, 2.0, 1e-6);
+    EXPECT_NEAR(audioSeconds, videoSeconds, 0.025);  // an AAC frame
+}
+
 // The second chunk only simulates the frames before 96 s: if the particles, the pulses or the light
 // change did not reach its first frames as they reach a render drawn through, its frames would differ.
 // Capture takes the same road, from further on (85.5 s of play, frame 965).
