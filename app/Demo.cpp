@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -50,7 +51,17 @@ std::optional<std::string> refuseAssetsFolder() {
 int Demo::framebufferSamples() const { return (hidden || surfaceless) && !demoWindowSamples ? 0 : 4; }
 
 int Demo::createWindow(const GlobalState& state) {
-    if (!glfwInit()) return errorExit("Failed to init GLFW");
+    if (!glfwInit()) {
+        // The usual reason on a server or over ssh: say it, and where the demo can be seen instead.
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!hidden && (!display || !*display) && (!wayland || !*wayland))
+            std::cout << "There is no display to open the window on (DISPLAY is not set): render the demo as a "
+                         "video instead with build/tools/movie/movie (scripts/run.sh does so), or start an X "
+                         "server and set DISPLAY"
+                      << std::endl;
+        return errorExit("Failed to init GLFW");
+    }
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);

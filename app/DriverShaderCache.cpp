@@ -5,12 +5,17 @@
 #include "app/WholeFile.h"
 #include "render/LightingCache.h"
 
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,34 +44,76 @@ bool mayRedirectShaderCache(const std::function<const char*(const char*)>& looku
     return !isTrue(lookup("MESA_SHADER_CACHE_DISABLE"));
 }
 
-bool copyMissingCacheFiles(const fs::path& from, const fs::path& to, std::string& why) {
+namespace {
+
+std::uint64_t checksumOf(const std::vector<std::uint8_t>& bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+}  // namespace
+
+bool writeShaderCacheManifest(const fs::path& dir, std::string& why) {
     std::error_code error;
-    fs::recursive_directory_iterator it(from, error), end;
-    if (error) {
-        why = "'" + from.string() + "': " + error.message();
-        return false;
-    }
+    std::string manifest;
     std::vector<std::uint8_t> bytes;
-    for (; it != end; it.increment(error)) {
-        if (error) break;
-        if (!it->is_regular_file(error) || it->path().filename() == kMesaIndexFile) continue;
-        const fs::path target = to / fs::relative(it->path(), from, error);
-        if (error) break;
-        if (fs::exists(target, error)) continue;
+    std::vector<std::string> lines;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(error) || name == kMesaIndexFile || name == kShaderCacheManifest) continue;
         if (!readBytes(it->path(), bytes)) {
             why = "'" + it->path().string() + "': cannot be read";
             return false;
         }
+        lines.push_back(hex(checksumOf(bytes)) + " " + fs::relative(it->path(), dir, error).generic_string() + "\n");
+    }
+    if (error) {
+        why = "'" + dir.string() + "': " + error.message();
+        return false;
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) manifest += line;
+    return writeWholeFile(dir / kShaderCacheManifest, std::span<const std::uint8_t>(
+                                                          reinterpret_cast<const std::uint8_t*>(manifest.data()),
+                                                          manifest.size()),
+                          why);
+}
+
+bool copyMissingCacheFiles(const fs::path& from, const fs::path& to, std::string& why, CacheCopyReport* report) {
+    std::ifstream manifest(from / kShaderCacheManifest);
+    if (!manifest) {
+        why = "'" + (from / kShaderCacheManifest).string() + "': cannot be read";
+        return false;
+    }
+    std::error_code error;
+    std::vector<std::uint8_t> bytes, held;
+    std::string checksum, relative;
+    while (manifest >> checksum >> relative) {
+        // Only names inside the folder: the list is the build's, but a damaged one must not reach out.
+        if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string::npos) continue;
+        const fs::path source = from / relative, target = to / relative;
+        const bool good = readBytes(source, bytes) && hex(checksumOf(bytes)) == checksum;
+        const bool there = fs::exists(target, error);
+        if (there && readBytes(target, held) && hex(checksumOf(held)) == checksum) continue;
+        if (!good) {
+            if (report) report->damaged.push_back(source.string());
+            // The damaged bytes copied by an earlier start go; anything else there is Mesa's own.
+            if (there && readBytes(target, held) && held == bytes) {
+                fs::remove(target, error);
+                if (report) report->replaced.push_back(target.string());
+            }
+            continue;
+        }
+        if (there && report) report->replaced.push_back(target.string());
         fs::create_directories(target.parent_path(), error);
         if (error) {
             why = "'" + target.parent_path().string() + "': " + error.message();
             return false;
         }
         if (!writeWholeFile(target, bytes, why)) return false;
-    }
-    if (error) {
-        why = "'" + from.string() + "': " + error.message();
-        return false;
     }
     return true;
 }
@@ -84,7 +131,12 @@ void useBuiltShaderCache() {
     if (error) {
         why = "'" + own.string() + "': " + error.message();
     } else if (fs::is_directory(kBuiltShaderCacheDir, error)) {
-        copyMissingCacheFiles(kBuiltShaderCacheDir, own, why);
+        CacheCopyReport report;
+        copyMissingCacheFiles(kBuiltShaderCacheDir, own, why, &report);
+        if (!report.damaged.empty())
+            std::cout << "Shader cache entry '" << report.damaged.front() << "' refused: it does not match the build's "
+                      << kShaderCacheManifest << " (" << report.damaged.size()
+                      << " damaged in all); the driver compiles those programs again" << std::endl;
     }
     if (!why.empty()) {
         std::cout << "Shader cache not prepared: " << why << "; the driver keeps its own" << std::endl;

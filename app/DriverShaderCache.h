@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The build's warmed cache, relative to the working directory like every asset.
 inline constexpr const char* kBuiltShaderCacheDir = "assets/shader-cache";
@@ -22,10 +23,26 @@ inline constexpr const char* kBuiltShaderCacheDir = "assets/shader-cache";
 // for an unset name): not when the user chose its place or kind, or switched it off.
 bool mayRedirectShaderCache(const std::function<const char*(const char*)>& lookup);
 
-// Copies every file under `from` that `to` lacks (same relative path), each written whole through a
-// temporary and renamed; Mesa's own bookkeeping file ("index") is left to Mesa. Files already in
-// `to` are kept as they are. False with the reason (naming the file) at the first failure.
-bool copyMissingCacheFiles(const std::filesystem::path& from, const std::filesystem::path& to, std::string& why);
+// The build's list of its entries with a checksum each (XXH3-64), written once the captures filled
+// the folder: Mesa keeps a damaged entry for good once it is in a folder (it never writes over a
+// name that exists), so nothing is copied that the list does not vouch for.
+inline constexpr const char* kShaderCacheManifest = "manifest";
+bool writeShaderCacheManifest(const std::filesystem::path& dir, std::string& why);
+
+// What a copy found wrong: entries of the build whose bytes no longer match the manifest (left out),
+// and copies in `to` that did not match (replaced, or removed where the build's entry is damaged too).
+struct CacheCopyReport {
+    std::vector<std::string> damaged;
+    std::vector<std::string> replaced;
+};
+
+// Copies every entry the manifest of `from` lists into `to` (same relative path) where `to` lacks it
+// or holds other bytes, each written whole through a temporary and renamed; an entry whose bytes do
+// not match the manifest is not copied, and a copy of it in `to` is removed, so that Mesa compiles
+// the program again and keeps a good entry. Mesa's own bookkeeping file ("index") and files the
+// manifest does not list are left alone. False with the reason (naming the file) at the first failure.
+bool copyMissingCacheFiles(const std::filesystem::path& from, const std::filesystem::path& to, std::string& why,
+                           CacheCopyReport* report = nullptr);
 
 // Before the GL context is made: where mayRedirectShaderCache allows it and our cache folder can be
 // named, copies the build's entries into "<cache folder>/mesa" and sets MESA_SHADER_CACHE_DIR to it.

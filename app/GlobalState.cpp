@@ -4,9 +4,12 @@
 #include <ini.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -118,17 +121,56 @@ Settings applySettings(std::shared_ptr<INIReader> reader, const std::string& pat
                   << "': not a [section], a name = value pair or a comment (the first such line)" << std::endl;
     }
 
+    // The values are inih's (a number is read up to its first character that is none, and text that
+    // does not begin as one gives the default); a value that is not wholly of its key's kind gets a line
+    // that names the key, the value and what was taken instead.
+    const auto passedOver = [&](const char* section, const char* name, const std::string& value, const char* kind,
+                                const std::string& taken, bool isDefault) {
+        std::cout << "ERROR: Ignored " << section << "/" << name << " = '" << value << "' in '" << path << "': not "
+                  << kind << (isDefault ? "; using the default " : "; read as ") << taken << std::endl;
+    };
+    const auto whole = [&](const char* section, const char* name, long fallback) {
+        const std::string value = ini.Get(section, name, "");
+        const long taken = ini.GetInteger(section, name, fallback);
+        char* end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 0);
+        if (!value.empty() && !(end != value.c_str() && *end == '\0' && number == taken))
+            passedOver(section, name, value, "a whole number", std::to_string(taken), end == value.c_str());
+        return taken;
+    };
+    const auto real = [&](const char* section, const char* name, double fallback) {
+        const std::string value = ini.Get(section, name, "");
+        const double taken = ini.GetReal(section, name, fallback);
+        char* end = nullptr;
+        std::strtod(value.c_str(), &end);
+        if (!value.empty() && !(end != value.c_str() && *end == '\0')) {
+            std::ostringstream text;
+            text << taken;
+            passedOver(section, name, value, "a number", text.str(), end == value.c_str());
+        }
+        return taken;
+    };
+    const auto boolean = [&](const char* section, const char* name, bool fallback) {
+        const std::string value = ini.Get(section, name, "");
+        if (value.empty()) return fallback;
+        const bool taken = ini.GetBoolean(section, name, false) || !ini.GetBoolean(section, name, true);
+        if (taken) return ini.GetBoolean(section, name, fallback);
+        passedOver(section, name, value, "true or false", fallback ? "true" : "false", true);
+        return fallback;
+    };
+
     GlobalState& state = GlobalState::instance();
-    settings.fullscreen = ini.GetBoolean("window", "fullscreen", false);
+    settings.fullscreen = boolean("window", "fullscreen", false);
     settings.title = ini.Get("window", "title", "Verdance");
-    settings.width = ini.GetInteger("window", "width", 800);
-    settings.height = ini.GetInteger("window", "height", 800);
+    settings.width = whole("window", "width", 800);
+    settings.height = whole("window", "height", 800);
+    whole("window", "v_sync", 1);
     state.width = static_cast<std::int32_t>(settings.width);
     state.height = static_cast<std::int32_t>(settings.height);
-    state.refreshRate = static_cast<std::int32_t>(ini.GetInteger("window", "refresh_rate", 60));
-    state.fov = static_cast<float>(ini.GetReal("camera", "fov", 60.0));
-    state.nearPlane = static_cast<float>(ini.GetReal("camera", "near", 0.1f));
-    state.mouseSensitivity = static_cast<float>(ini.GetReal("camera", "mouse_sensitivity", 1.0));
+    state.refreshRate = static_cast<std::int32_t>(whole("window", "refresh_rate", 60));
+    state.fov = static_cast<float>(real("camera", "fov", 60.0));
+    state.nearPlane = static_cast<float>(real("camera", "near", 0.1f));
+    state.mouseSensitivity = static_cast<float>(real("camera", "mouse_sensitivity", 1.0));
     state.farPlane = 300.0f;
     return settings;
 }

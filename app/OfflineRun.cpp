@@ -1,5 +1,6 @@
 #include "app/OfflineRun.h"
 
+#include "app/Console.h"
 #include "render/Particles.h"
 
 #include <GL/glew.h>
@@ -37,6 +38,7 @@ int OfflineRun::start(int width, int height, bool demoWindowSamples) {
     const char* display = std::getenv("DISPLAY");
     demo.setSurfaceless(!display || !*display);
     demo.setSize(width, height);
+    setLoadFailuresCollected(true);
     if (const int code = demo.start()) return code;
     clock = std::make_unique<FixedStepClock>(1.0 / framesPerSecond);
     loop = std::make_unique<FrameLoop>(demo.getWindow(), demo.getTargets(), demo.getPostProcessing(),
@@ -44,6 +46,12 @@ int OfflineRun::start(int width, int height, bool demoWindowSamples) {
     loop->passes().keepFinishedPictures(true);
 
     loop->runFrame();  // the load sequence: it presents the loading picture and starts the intro
+    // A frame of a level that did not load whole shows sky and bare ground: never a finished output.
+    if (!loadFailures().empty()) {
+        failure = describeLoadFailures();
+        shutdown();
+        return 1;
+    }
     const LevelStages& stages = demo.getLevel().stages;
     seedRepeatably({stages.goodParticles.get(), stages.hopeParticles.get(), stages.badParticles.get()});
     return 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The intro's length: video time of play time 0.
@@ -35,7 +36,9 @@ public:
     ~OfflineRun();
 
     // Starts the demo hidden (surfaceless where DISPLAY is unset) at width x height (0 x 0: the settings' size) and runs the load sequence.
-    // Returns 0, or start-up's exit code.
+    // Returns 0, or start-up's exit code, or 1 when a file the run reads failed to load (the level,
+    // its buffers, a texture, the sky): the demo is then shut down and loadFailure() says what failed.
+    // The loaders' own lines are held back, so that the tool's one line reports it.
     // `demoWindowSamples`: framebuffer 0 multisampled like the demo's window (Demo::setDemoWindowSamples).
     int start(int width, int height, bool demoWindowSamples = false);
     // Simulates the frames before `index` that are still to come, then draws frame `index` and returns
@@ -48,6 +51,8 @@ public:
     int shutdown();
 
     long nextFrame() const { return next; }
+    // "'<file>': <reason>" of the first failed load; empty unless start() refused the run for one.
+    const std::string& loadFailure() const { return failure; }
     int width() const;
     int height() const;
     FrameLoop& frameLoop() { return *loop; }
@@ -58,4 +63,5 @@ private:
     std::unique_ptr<FixedStepClock> clock;
     std::unique_ptr<FrameLoop> loop;
     long next = 0;
+    std::string failure;
 };

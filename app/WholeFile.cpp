@@ -1,5 +1,7 @@
 #include "app/WholeFile.h"
 
+#include "app/StopSignal.h"
+
 #include <zlib.h>
 
 #include <cerrno>
@@ -91,14 +93,16 @@ bool writeWholeFile(const fs::path& path, std::span<const std::uint8_t> bytes, s
         why = failed(path, std::string("cannot create a temporary beside it: ") + std::strerror(errno));
         return false;
     }
-    if (!writeAndClose(fd, bytes, reason)) {
-        unlink(temporary.c_str());
-        why = failed(path, reason);
-        return false;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    // A stop the tool cannot answer while a slow disk holds the write removes it too.
+    const int stopSlot = removeOnStop(temporary.string());
+    const bool written = writeAndClose(fd, bytes, reason);
+    if (written && rename(temporary.c_str(), path.c_str()) != 0)
         reason = std::string("cannot rename the temporary into place: ") + std::strerror(errno);
-        unlink(temporary.c_str());
+    else if (written)
+        reason.clear();
+    if (!reason.empty()) unlink(temporary.c_str());
+    forgetOnStop(stopSlot);
+    if (!reason.empty()) {
         why = failed(path, reason);
         return false;
     }
@@ -161,4 +165,61 @@ bool writePngFile(const fs::path& path, int width, int height, const std::uint8_
     putChunk(encoded, "IDAT", deflated);
     putChunk(encoded, "IEND", {});
     return writeWholeFile(path, encoded, why);
+}
+
+bool probeWritableFolder(const fs::path& dir, std::string& why) {
+    const fs::path folder = dir.empty() ? fs::path(".") : dir;
+    fs::path probe;
+    const int fd = createTemporary(folder / ".probe", probe);
+    if (fd < 0) {
+        why = "cannot write into folder '" + folder.string() + "': " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+MadeFolders::~MadeFolders() {
+    for (const int slot : stopSlots) forgetOnStop(slot);
+}
+
+bool MadeFolders::make(const fs::path& dir, std::string& why) {
+    if (dir.empty()) return true;
+    // The missing ones, outermost first.
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path at = fs::absolute(dir, error); !at.empty() && !fs::exists(fs::symlink_status(at, error));
+         at = at.parent_path()) {
+        missing.insert(missing.begin(), at);
+        if (at == at.parent_path()) break;
+    }
+    for (const fs::path& folder : missing) {
+        if (!fs::create_directory(folder, error) && error) {
+            why = "cannot write into folder '" + dir.string() + "': making '" + folder.string() +
+                  "' failed: " + error.message();
+            undo();
+            return false;
+        }
+        made.push_back(folder);
+        stopSlots.push_back(removeOnStop(folder.string(), true));
+    }
+    if (!fs::is_directory(dir, error)) {
+        why = "cannot write into folder '" + dir.string() + "': " +
+              (fs::exists(dir, error) ? "a file of that name is in the way" : "it cannot be made");
+        undo();
+        return false;
+    }
+    return true;
+}
+
+void MadeFolders::undo() {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+    keep();
+}
+
+void MadeFolders::keep() {
+    made.clear();
+    for (const int slot : stopSlots) forgetOnStop(slot);
+    stopSlots.clear();
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 // Writes `bytes` as the file `path`; false with the reason (naming the file) when any step fails.
 bool writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& why);
@@ -17,3 +18,29 @@ bool writeWholeFile(const std::filesystem::path& path, std::span<const std::uint
 // top row first unless `bottomRowFirst` (as glReadPixels gives them).
 bool writePngFile(const std::filesystem::path& path, int width, int height, const std::uint8_t* rgba,
                   bool bottomRowFirst, std::string& why);
+
+// Proves a file can be made in `dir` (an existing folder) by creating and removing one; false with the
+// reason naming the folder. The tools ask before a run of minutes, not after it.
+bool probeWritableFolder(const std::filesystem::path& dir, std::string& why);
+
+// Folders a tool makes for its output: made with their missing parents, and removed again (those
+// still empty, deepest first) when the run fails or is stopped before it wrote anything into them.
+// Until keep() or undo(), the signal thread removes them too when it has to end a run itself.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    ~MadeFolders();
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+
+    // Makes `dir` (empty: the working folder, which exists); false with the reason naming it.
+    bool make(const std::filesystem::path& dir, std::string& why);
+    // Removes the folders made, where empty.
+    void undo();
+    // The folders stay: the run wrote its output.
+    void keep();
+
+private:
+    std::vector<std::filesystem::path> made;  // outermost first
+    std::vector<int> stopSlots;
+};

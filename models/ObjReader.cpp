@@ -1,4 +1,5 @@
 #include "models/ObjReader.h"
+#include "app/Console.h"
 
 #include <algorithm>
 #include <array>
@@ -598,7 +599,7 @@ std::optional<std::string> readTextFile(const std::string& path) {
 }
 
 void reportRefusal(const std::string& path, const std::string& why) {
-    std::cout << "ERROR: Failed to load '" << path << "': " << why << std::endl;
+    noteLoadFailure(path, why, "ERROR: Failed to load '" + path + "': " + why);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "render/Level.h"
 
+#include "app/Console.h"
 #include "app/GlobalState.h"
 #include "gl/GlObjects.h"
 #include "models/BoundingBox.h"
@@ -59,8 +60,8 @@ void Level::loadLevel(const std::string& path) {
     if (!camera) {
         // Without a camera no pass could draw; an orbiting camera at least shows the level.
         if (sceneWalked)
-            std::cout << "ERROR: No usable node named 'Camera' in '" << path << "': using a perspective debug camera"
-                      << std::endl;
+            noteLoadFailure(path, "no usable node named 'Camera'",
+                            "ERROR: No usable node named 'Camera' in '" + path + "': using a perspective debug camera");
         camera = std::make_shared<DebugCamera>(true, false);
     }
     createRenderStages();

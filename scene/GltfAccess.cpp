@@ -1,4 +1,5 @@
 #include "scene/GltfAccess.h"
+#include "app/Console.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <tiny_gltf.h>
@@ -92,6 +93,8 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 }  // namespace
 
 std::optional<std::string> refuseUri(const std::string& uri) {
@@ -141,7 +144,11 @@ bool parseGltfFile(const std::string& path, tinygltf::Model& model) {
     if (!warn.empty()) std::cout << "WARN: " << trimmed(warn) << std::endl;
     if (!err.empty()) std::cout << "ERR: " << trimmed(err) << std::endl;
     std::cout << (parsed ? "Loaded glTF: " : "Failed to load glTF: ") << path << std::endl;
-    if (!parsed) model = tinygltf::Model();
+    if (!parsed) {
+        model = tinygltf::Model();
+        // tinygltf names the file it missed or found cut short (a buffer, the level itself).
+        noteLoadFailure(path, err.empty() ? "not a glTF file it can read" : firstLine(trimmed(err)), "");
+    }
     return parsed;
 }
 

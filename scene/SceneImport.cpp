@@ -1,4 +1,5 @@
 #include "scene/SceneImport.h"
+#include "app/Console.h"
 
 #include "app/GlobalState.h"
 #include "models/BoundingBox.h"
@@ -200,7 +201,8 @@ GatheredMesh gatherMesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh
         MeshData primitive;
         std::string why;
         if (!readPrimitive(model, mesh.primitives[p], primitive, &why)) {
-            std::cout << "ERROR: Skipped primitive " << p << " of mesh '" << mesh.name << "': " << why << std::endl;
+            noteLoadFailure("mesh '" + mesh.name + "'", "primitive " + std::to_string(p) + " skipped: " + why,
+                            "ERROR: Skipped primitive " + std::to_string(p) + " of mesh '" + mesh.name + "': " + why);
             continue;
         }
         primitives.push_back(std::move(primitive));

@@ -21,8 +21,9 @@
 # chunks are kept in a work folder named after the output and its settings (beside the output) until
 # the joined file is verified: running the same command again renders only the chunks still missing.
 # Progress: one line per finished chunk; each chunk's whole output is in its log in the work folder.
-# Run from anywhere; works in the repository root.
+# Run from anywhere: FILE paths are taken from the folder it is run in.
 set -euo pipefail
+caller="$PWD"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 self="$root/scripts/$(basename "${BASH_SOURCE[0]}")"
 build="${VERDANCE_BUILD_DIR:-$root/build}"
@@ -60,13 +61,19 @@ render_chunk() {
   local work="$MP_WORK" name log
   name=$(printf 'chunk_%03d' "$index")
   log="$work/$name.log"
+  # A level that did not load whole fails every chunk alike: the first one says so for all.
+  [ ! -s "$work/broken" ] || return 1
   mapfile -t machines <"$work/machines"
   local count=${#machines[@]} attempt=0 tried="" reason=""
   local start=$(( (slot - 1) % count ))
   for ((attempt = 0; attempt <= MP_RETRIES && attempt < count; attempt++)); do
-    local entry="${machines[(start + attempt) % count]}"
+    local machine=$(( (start + attempt) % count ))
+    local entry="${machines[machine]}"
     local kind="${entry%% *}" login="${entry#* }"
     if grep -qxF "$login" "$work/render/unreachable" 2>/dev/null; then continue; fi
+    # One of the machine's --jobs places, held while the chunk renders there: a chunk moved from a
+    # dead machine waits for a free place instead of crowding the survivors past --jobs.
+    take_place "$machine" || return 1
     tried+="${tried:+, }$login"
     # Each machine writes a file of its own name: a render left running on a shared disk by a lost
     # connection never writes over another machine's.
@@ -76,13 +83,23 @@ render_chunk() {
     echo "== $(date '+%F %T') chunk $index (video $from to $to s) on $login" >>"$log"
     local status=0
     if [ "$kind" = local ]; then
-      "$movie" "${args[@]}" >>"$log" 2>&1 </dev/null || status=$?
+      # The run's mark in the render's environment: a stop finds every render of this run by it, even
+      # one started by GNU parallel while the stop was under way.
+      MP_RUN="$MP_RUN" "$movie" "${args[@]}" >>"$log" 2>&1 </dev/null || status=$?
     else
       echo "$login $file" >"$work/render/$name.running"
       # The remote shell leaves its process id for a stop to kill, then becomes the render.
       remote "$login" "cd $(printf %q "$root") && mkdir -p $(printf %q "$work/render") &&" \
-        "echo \$\$ > $(printf %q "$file.pid") && exec $(printf '%q ' "$movie" "${args[@]}")" \
+        "echo \$\$ > $(printf %q "$file.pid") && MP_RUN=$MP_RUN exec $(printf '%q ' "$movie" "${args[@]}")" \
         >>"$log" 2>&1 </dev/null || status=$?
+    fi
+    release_place
+    if ((status == 1)) && grep -q '^ERROR: the level did not load whole' "$log"; then
+      # The same data everywhere: no machine would do better.
+      grep '^ERROR: the level did not load whole' "$log" | tail -n 1 |
+        sed "s/^ERROR: /ERROR: on ${login/#:/this machine}: /" >"$work/broken"
+      rm -f "$work/render/$name.running"
+      return 1
     fi
     if ((status == 0)) && [ "$kind" = separate ]; then
       # Copied next to the final name, checked, then renamed: the chunk is whole here before the
@@ -124,20 +141,50 @@ render_chunk() {
   return 1
 }
 
-# One line per finished chunk: chunks and frames done, and the time left at this run's pace.
+# Takes a free place of machine $1 (one of --jobs), waiting for one; sets place_fd. False once the
+# run is stopping or broken.
+take_place() {
+  local machine="$1" j
+  while :; do
+    for ((j = 0; j < MP_JOBS; j++)); do
+      exec {place_fd}>"$MP_WORK/render/place.$machine.$j"
+      if flock -n "$place_fd"; then return 0; fi
+      exec {place_fd}>&-
+    done
+    [ ! -s "$MP_WORK/broken" ] || return 1
+    sleep 0.2
+  done
+}
+release_place() { exec {place_fd}>&-; }
+
+# What a chunk (video seconds $1 to $2) costs in title frames: a play frame costs about 29 of them
+# (the movie tool's guess, measured at 800 x 800), so a chunk of the intro or the credits is cheap;
+# its start (the load, the frames simulated before its first) about 75 more (3 s at 40 ms a frame).
+chunk_cost() {
+  awk -v a="$1" -v b="$2" -v f="$MP_FPS" 'BEGIN {
+    s = a < 11 ? 11 : a; e = b > 176 ? 176 : b; play = e > s ? (e - s) * f : 0
+    printf "%d\n", 75 + (b - a) * f + 28 * play }'
+}
+
+# One line per finished chunk: chunks and frames done, and the time left at this run's pace, from
+# what the chunks still to come cost against those rendered in this run.
 progress() {
   local index="$1" login="$2"
   (
     flock 9
-    local finished=0 framesDone=0 total=0 i a b
+    local finished=0 framesDone=0 total=0 costDone=0 costAll=0 cost i a b
     while read -r i a b frames; do
       total=$((total + frames))
-      if [ -f "$MP_WORK/$(printf 'chunk_%03d' "$i").mp4" ]; then finished=$((finished + 1)); framesDone=$((framesDone + frames)); fi
+      cost=$(chunk_cost "$a" "$b")
+      costAll=$((costAll + cost))
+      if [ -f "$MP_WORK/$(printf 'chunk_%03d' "$i").mp4" ]; then
+        finished=$((finished + 1)) framesDone=$((framesDone + frames)) costDone=$((costDone + cost))
+      fi
     done <"$MP_WORK/ranges"
     local elapsed=$(( $(date +%s) - MP_STARTED )) eta="?"
-    local thisRun=$((framesDone - MP_FRAMES_BEFORE))
+    local thisRun=$((costDone - MP_COST_BEFORE))
     if ((thisRun > 0)); then
-      local left=$(( elapsed * (total - framesDone) / thisRun ))
+      local left=$(( elapsed * (costAll - costDone) / thisRun ))
       eta=$(printf '%d:%02d' $((left / 60)) $((left % 60)))
     fi
     echo "movie-parallel: $finished/$MP_CHUNKS chunks, $framesDone/$total frames, ETA $eta (chunk $index from $login)" >&2
@@ -152,7 +199,7 @@ if [ "${1:-}" = --render-chunk ]; then
 fi
 
 # --- Options, all checked here before anything is sent to a machine.
-chunks="" jobs=1 sshloginfile="" out="build/verdance.mp4" fps=30 credits=8 size="" from=0 to="" retries=2
+chunks="" jobs=1 sshloginfile="" out="$root/build/verdance.mp4" fps=30 credits=8 size="" from=0 to="" retries=2
 ssh_command="ssh -o BatchMode=yes -o ConnectTimeout=10"
 while (($#)); do
   case "$1" in
@@ -174,6 +221,9 @@ while (($#)); do
   esac
 done
 export MP_SSH="$ssh_command"
+# The user's paths are the user's folder's, whatever folder the script works in.
+[[ "$out" = /* ]] || out="$caller/$out"
+[ -z "$sshloginfile" ] || [[ "$sshloginfile" = /* ]] || sshloginfile="$caller/$sshloginfile"
 seconds_re='^[0-9]+([.][0-9]+)?$'
 [[ "$fps" =~ ^[0-9]+$ ]] && ((fps >= 1 && fps <= 240)) || die "--fps '$fps' is not a whole number from 1 to 240"
 [[ "$credits" =~ $seconds_re ]] || die "--credits '$credits' is not a number of seconds"
@@ -193,6 +243,21 @@ command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || die "ffmpeg or 
 [ -x "$movie" ] || die "'$movie' is missing: build first (scripts/setup.sh)"
 [ -f assets/media/music.mp3 ] || die "the music 'assets/media/music.mp3' is missing: build first (scripts/setup.sh)"
 
+# The music as it decodes, before anything is rendered: where its last packet ends, and the length its
+# header declares (a file cut short keeps its header). The join pads it with silence to the video's
+# length, so a file shorter than the play it is written for would pass unnoticed.
+music_problem=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time:format=duration \
+  -of csv=p=0 assets/media/music.mp3 2>&1 | awk -F, '
+    NF == 2 && $1 ~ /^[0-9.]+$/ { e = $1 + $2; if (e > end) end = e; packets++; next }
+    NF == 1 && $1 ~ /^[0-9.]+$/ { declared = $1; next }
+    NF > 0 && problem == "" { problem = $0 }
+    END { if (problem != "") print "cannot be read: " problem
+          else if (packets == 0) print "holds no sound"
+          else if (end < declared - 0.5) printf "is cut short: it ends after %.2f s although its header declares %.2f s\n", end, declared
+          else printf "%.6f\n", end }')
+[[ "$music_problem" =~ ^[0-9.]+$ ]] || { echo "ERROR: the music 'assets/media/music.mp3' $music_problem" >&2; exit 1; }
+music_seconds="$music_problem"
+
 # The frames of the stretch (the whole movie: 11 s of intro, 165 s of play, the credits), counted as
 # the movie tool counts them: a time names the first frame at or after it.
 read -r first end total < <(awk -v f="$fps" -v c="$credits" -v s="$from" -v e="$to" 'function frame(t) {
@@ -200,12 +265,35 @@ read -r first end total < <(awk -v f="$fps" -v c="$credits" -v s="$from" -v e="$
   BEGIN { t = frame(176 + c); b = e == "" ? t : frame(e); if (b > t) b = t; print frame(s), b, t }')
 ((first < end)) || die "empty range: --from $from to ${to:-the end} holds no frame at $fps frames per second"
 frames=$((end - first))
+# The music must reach the stretch's end or the end of play (video 176 s), whichever comes first; the
+# credits may go on in silence.
+music_needed=$(awk -v e="$end" -v f="$fps" 'BEGIN { n = e / f; if (n > 176) n = 176; printf "%.3f", n }')
+awk -v m="$music_seconds" -v n="$music_needed" 'BEGIN { exit !(m >= n - 0.05) }' || {
+  echo "ERROR: the music 'assets/media/music.mp3' lasts $(printf '%.2f' "$music_seconds") s, but the movie plays it until $music_needed s of video: the file is cut short (the build bakes it whole)" >&2
+  exit 1; }
+
+# A command of this script that fails (a write on a full disk, a folder that cannot be made) ends the
+# run with one line that says where, and leaves no work folder without a finished chunk in it.
+on_error() {
+  local status="$1" line="$2" command="$3" free
+  trap - ERR
+  if [ -n "${work:-}" ] && [ -d "$work" ] && ! compgen -G "$work/chunk_*.mp4" >/dev/null; then rm -rf "$work"; fi
+  [ -z "${made_out_dir:-}" ] || rmdir "$made_out_dir" 2>/dev/null || true
+  free=$(df -Pk "${out_dir:-.}" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  local why="exit $status"
+  [ -n "$free" ] && ((free < 1024)) && why="no space left on the disk of '${out_dir:-.}' (${free} kB free)"
+  echo "ERROR: stopped at line $line of $self: '$command' failed: $why${work:+ (work folder $work)}" >&2
+  exit 1
+}
+trap 'on_error $? $LINENO "$BASH_COMMAND"' ERR
 
 # --- The work folder: named after the output and everything that shapes a chunk (the movie program
 # and the data it reads included), so the same command finds its finished chunks again and a changed
 # one starts afresh.
 out_dir="$(dirname "$out")"
-mkdir -p "$out_dir" || die "cannot create the output folder '$out_dir'"
+made_out_dir=""
+[ -d "$out_dir" ] || made_out_dir="$out_dir"
+mkdir_errors=$(mkdir -p "$out_dir" 2>&1) || die "cannot create the output folder '$out_dir': ${mkdir_errors##*: }"
 # The data as this machine has it: every file under assets/ by name, size and modification time
 # (the shaders, the level, the textures, the lighting set), cheap to take however large the files are.
 assets_fingerprint() { find assets -type f -printf '%P %s %T@\n' | LC_ALL=C sort | sha1sum | cut -c1-40; }
@@ -213,7 +301,7 @@ assets_at_start=$(assets_fingerprint)
 key=$(printf '%s\n' "$fps" "$size" "$credits" "$first" "$end" "${chunks:-auto}" "$jobs" "$(sha1sum <"$movie")" \
       "$assets_at_start" | sha1sum | cut -c1-12)
 work="$(cd "$out_dir" && pwd)/$(basename "${out%.*}").chunks-$key"
-mkdir -p "$work/render" || die "cannot create the work folder '$work'"
+mkdir_errors=$(mkdir -p "$work/render" 2>&1) || die "cannot create the work folder '$work': ${mkdir_errors##*: }"
 
 # --- The machines: reachable, with the tools and the movie program at this path, and whether their
 # disk is this one (a marker written here is seen there).
@@ -282,11 +370,11 @@ fi
 cp "$ranges" "$work/ranges.last"
 todo="$work/todo"
 : >"$todo"
-kept=0 frames_before=0
+kept=0 frames_before=0 cost_before=0
 while read -r i a b n; do
   name=$(printf 'chunk_%03d' "$i")
   if [ -f "$work/$name.mp4" ] && whole "$work/$name.mp4" "$n"; then
-    kept=$((kept + 1)) frames_before=$((frames_before + n))
+    kept=$((kept + 1)) frames_before=$((frames_before + n)) cost_before=$((cost_before + $(MP_FPS="$fps" chunk_cost "$a" "$b")))
   else
     rm -f "$work/$name.mp4" "$work/$name.host"
     echo "$i $a $b $n" >>"$todo"
@@ -300,10 +388,53 @@ say "$frames frames ($first to $((end - 1)) of the movie's $total) in $chunks ch
 
 # --- Render what is missing. Signals stop GNU parallel (it ends its jobs), then the renders still
 # running on other machines, and keep every finished chunk.
+# The processes here that carry this run's mark in their environment (the renders, and the chunk
+# scripts, which pass it on).
+marked() {
+  local p
+  for p in /proc/[0-9]*; do
+    if [ "${p#/proc/}" != "$$" ] && grep -qzx "MP_RUN=$MP_RUN" "$p/environ" 2>/dev/null; then echo "${p#/proc/}"; fi
+  done
+  return 0
+}
+# Ends every process of this run here: TERM (a render removes its unfinished file), then KILL for
+# what is left after a second. GNU parallel may start a chunk while it is being stopped, so the
+# sweep repeats until a round finds nothing.
+end_marked() {
+  local round pids
+  for round in 1 2 3 4 5 6 7 8 9 10; do
+    pids=$(marked)
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null || true
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      pids=$(marked); [ -n "$pids" ] || break; sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+  done
+}
+# The same on the other machines, by the mark in the environment of what runs there.
+end_marked_remote() {
+  local entry
+  while read -r entry; do
+    [ "${entry%% *}" = local ] && continue
+    remote "${entry#* }" "for round in 1 2 3; do pids=''; for p in /proc/[0-9]*; do
+        grep -qzx 'MP_RUN=$MP_RUN' \$p/environ 2>/dev/null && pids=\"\$pids \${p#/proc/}\"; done;
+        [ -n \"\$pids\" ] || break; kill -TERM \$pids 2>/dev/null; sleep 1; kill -KILL \$pids 2>/dev/null; done" \
+      </dev/null >/dev/null 2>&1 &
+  done <"$work/machines"
+  wait
+}
+
 stop() {
   local signal="$1"
   trap '' INT TERM
+  # Everything below is tried whatever fails before it.
+  trap - ERR
+  set +e
   if [ -n "${parallel_pid:-}" ]; then kill -TERM "$parallel_pid" 2>/dev/null || true; wait "$parallel_pid" 2>/dev/null || true; fi
+  end_marked
   local running login file
   for running in "$work"/render/*.running; do
     [ -f "$running" ] || continue
@@ -314,6 +445,7 @@ stop() {
       rm -f $(printf %q "${file%.mp4}").*" </dev/null >/dev/null 2>&1 || true
     rm -f "$running"
   done
+  end_marked_remote
   rm -f "$work"/render/*.mp4 "$work"/render/*.copy "$work"/render/*.pid
   local have
   have=$(find "$work" -maxdepth 1 -name 'chunk_*.mp4' | wc -l)
@@ -325,16 +457,28 @@ trap 'stop INT' INT
 trap 'stop TERM' TERM
 
 MP_STARTED=$(date +%s)
+export MP_RUN="$marker"
+MP_RUN="${MP_RUN//[^0-9a-zA-Z]/}"
+rm -f "$work/broken"
 if [ -s "$todo" ]; then
   export MP_WORK="$work" MP_FPS="$fps" MP_CREDITS="$credits" MP_SIZE="${size:+--size $size}" MP_RETRIES="$retries"
-  export MP_CHUNKS="$chunks" MP_STARTED
-  export MP_FRAMES_BEFORE="$frames_before"
+  export MP_CHUNKS="$chunks" MP_STARTED MP_JOBS="$jobs"
+  export MP_FRAMES_BEFORE="$frames_before" MP_COST_BEFORE="$cost_before"
   # A render answers TERM after its current frame: it gets time to remove its partial file.
   parallel -q --jobs "$slots" --colsep ' ' --line-buffer --termseq TERM,10000,KILL,25 \
     "$self" --render-chunk '{%}' '{1}' '{2}' '{3}' '{4}' :::: "$todo" &
   parallel_pid=$!
   wait "$parallel_pid" || true
   parallel_pid=""
+fi
+
+# --- A level that did not load whole: one line, and nothing of the run is kept (no chunk can be good).
+if [ -s "$work/broken" ]; then
+  line=$(cat "$work/broken")
+  rm -rf "$work"
+  [ -z "$made_out_dir" ] || rmdir "$made_out_dir" 2>/dev/null || true
+  echo "$line; nothing rendered or joined" >&2
+  exit 1
 fi
 
 # --- Never join an incomplete set: every chunk here, with its frames.
@@ -367,7 +511,8 @@ music_from=$(awk -v s="$first" -v f="$fps" 'BEGIN { printf "%.9f", s / f }')
 # The music starts with the intro's first frame (video time 0), at the demo's volume; a stretch takes
 # it from its own first frame's time on.
 if ! join_errors=$(ffmpeg -hide_banner -nostdin -loglevel error -y -f concat -safe 0 -i "$list" \
-    -ss "$music_from" -t "$duration" -i assets/media/music.mp3 -map 0:v:0 -map 1:a:0 -c:v copy -af volume=0.8 \
+    -ss "$music_from" -t "$duration" -i assets/media/music.mp3 -map 0:v:0 -map 1:a:0 -c:v copy \
+    -af "volume=0.8,apad=whole_dur=$duration" \
     -c:a aac -b:a 192k -movflags +faststart -f mp4 "$partial" 2>&1) || [ -n "$join_errors" ]; then
   rm -f "$partial"
   echo "ERROR: ffmpeg could not join the chunks into '$partial': $(echo "$join_errors" | head -n 3 | tr '\n' ' ')(chunks kept in $work)" >&2
@@ -378,7 +523,8 @@ got=$(probe "$partial")
 audio=$(ffprobe -v error -select_streams a:0 -show_entries stream=start_time,duration -of csv=p=0 "$partial" 2>/dev/null | head -n 1)
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$partial" 2>/dev/null)
 if [ "${got##*,}" != "$frames" ] || [ -z "$audio" ] ||
-   ! awk -v l="${length:-0}" -v d="$duration" -v a="${audio%%,*}" 'BEGIN { exit !(l - d < 0.2 && d - l < 0.2 && a + 0 < 0.05) }'; then
+   ! awk -v l="${length:-0}" -v d="$duration" -v a="${audio%%,*}" -v s="${audio##*,}" 'BEGIN {
+       exit !(l - d < 0.2 && d - l < 0.2 && a + 0 < 0.05 && s - d < 0.05 && d - s < 0.05) }'; then
   rm -f "$partial"
   echo "ERROR: the joined file '$partial' holds ${got##*,} frames, ${length:-no} s and audio '${audio:-none}' against $frames frames and $duration s; removed (chunks kept in $work)" >&2
   exit 1

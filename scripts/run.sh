@@ -15,7 +15,8 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No display found (DISPLAY is not set): rendering the demo as a video instead, build/verdance.mp4"
-echo "(on a context without a display; with software OpenGL each frame takes about half a second: an hour or more)."
+echo "(on a context without a display, with software OpenGL: about 20 minutes on a quiet 2-core machine, 40 minutes"
+echo "or more on a busy one; the progress line shows the time left from what the frames cost here)."
 "$root/scripts/setup.sh" --quiet movie bake_assets bake_lighting warm_shader_cache
 exec_status=0
 "$build/tools/movie/movie" || exec_status=$?

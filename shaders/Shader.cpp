@@ -13,6 +13,11 @@
 
 namespace {
 std::uint64_t linkedPrograms = 0;
+
+// The first stage file that did not compile (or the link that failed) in the build under way, for
+// the line that names it before the fatal one.
+std::string firstFailure;
+
 }  // namespace
 
 std::uint64_t linkedProgramCount() { return linkedPrograms; }
@@ -82,7 +87,9 @@ void Shader::selectVariant(std::string_view definitions) {
 }
 
 bool Shader::compile(const std::string& path, GLenum stage, GLuint* out) const {
-    return compileShader(readShaderFile(path), stage, out, current->definitions);
+    const bool compiled = compileShader(readShaderFile(path), stage, out, current->definitions);
+    if (!compiled && firstFailure.empty()) firstFailure = "'" + path + "' did not compile";
+    return compiled;
 }
 
 void Shader::linkStages(std::initializer_list<GLuint> stages) {
@@ -100,6 +107,7 @@ void Shader::linkStages(std::initializer_list<GLuint> stages) {
         std::vector<char> log(static_cast<std::size_t>(logLength > 0 ? logLength : 1), '\0');
         glGetProgramInfoLog(id, logLength, nullptr, log.data());
         std::cout << log.data() << std::endl;
+        if (firstFailure.empty()) firstFailure = "its stages did not link";
     }
 }
 
@@ -139,7 +147,14 @@ void Shader::buildCompute(const std::string& computePath) {
 }
 
 void Shader::checkBuilt() const {
-    if (!initialised) fatalExit("Failed to init Shader!");
+    // The fixed line says only that a program failed: the one before it says which file.
+    if (!initialised) {
+        std::cout << "Shader program not built: "
+                  << (firstFailure.empty() ? "no stage compiled" : firstFailure) << " (the driver's log is above)"
+                  << std::endl;
+        fatalExit("Failed to init Shader!");
+    }
+    firstFailure.clear();
 }
 
 void Shader::use() const { glUseProgram(current->id); }

@@ -1,4 +1,5 @@
 #include "textures/DdsReader.h"
+#include "app/Console.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -126,6 +127,6 @@ DDSImage readDDS(const char* path, std::uint32_t maxDimension) {
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (std::optional<DDSImage> image = parseDDS(bytes, maxDimension, &why)) return std::move(*image);
     }
-    std::cout << "ERROR: Failed to load texture '" << path << "': " << why << std::endl;
+    noteLoadFailure(path, why, "ERROR: Failed to load texture '" + std::string(path) + "': " + why);
     return {};
 }

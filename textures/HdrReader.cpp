@@ -1,4 +1,5 @@
 #include "textures/HdrReader.h"
+#include "app/Console.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,7 @@ std::optional<HdrImage> parseHdr(std::span<const std::uint8_t> bytes, std::strin
 
 std::optional<HdrImage> readHdr(const std::string& path) {
     const auto refuse = [&](const std::string& why) {
-        std::cout << "ERROR: Failed to load HDR image. '" << path << "': " << why << std::endl;
+        noteLoadFailure(path, why, "ERROR: Failed to load HDR image. '" + path + "': " + why);
         return std::nullopt;
     };
     std::ifstream file(path, std::ios::binary | std::ios::ate);

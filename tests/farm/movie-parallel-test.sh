@@ -147,6 +147,81 @@ for entry in "${error_cases[@]}"; do
   fi
 done
 
+# --- The user's paths are the user's folder's: a relative --out and --sshloginfile from elsewhere.
+mkdir -p "$scratch/elsewhere"
+rm -rf "${out:?}"/*
+printf ':\n' >"$scratch/elsewhere/hosts.txt"
+(cd "$scratch/elsewhere" && "$farm" --sshloginfile hosts.txt "${stretch[@]}" --chunks 1 --out rel/movie.mp4) >"$scratch/log" 2>&1
+status=$?
+if ((status != 0)) || [ ! -f "$scratch/elsewhere/rel/movie.mp4" ] || [ -e "$root/rel" ]; then
+  fail "relative paths from another folder: exit $status, files $(ls -R "$scratch/elsewhere" | tr '\n' ' ')"
+  cat "$scratch/log"
+else
+  pass "relative --out and --sshloginfile are the caller's"
+fi
+rm -rf "$scratch/elsewhere"
+
+# --- Broken data or output: one ERROR line, exit 1, nothing left. A repository of its own (this script,
+# this build) whose level or music is damaged.
+fake="$scratch/fake"
+fake_repository() {  # what to damage: a command run in the fake assets folder
+  rm -rf "$fake"
+  mkdir -p "$fake/scripts" "$fake/assets"
+  cp "$farm" "$fake/scripts/"
+  local f
+  for f in "$root"/assets/*; do
+    case "$(basename "$f")" in
+      scene|media) cp -r "$f" "$fake/assets/" ;;
+      *) ln -s "$f" "$fake/assets/$(basename "$f")" ;;
+    esac
+  done
+  (cd "$fake/assets" && eval "$1")
+}
+broken_cases=(
+  "the level's buffers missing|rm scene/thistle_exploration_scene3.bin|ERROR: on this machine: the level did not load whole, so no video is made: 'assets/scene/thistle_exploration_scene3.gltf': File not found"
+  "the music cut short|truncate -s 200000 media/music.mp3|ERROR: the music 'assets/media/music.mp3' lasts"
+  "an output folder that cannot be made|true|ERROR: cannot create the output folder '/sys/verdance'"
+  "a work folder that cannot be made|true|ERROR: cannot create the work folder '/sys/verdance-farm-test.chunks-"
+)
+for entry in "${broken_cases[@]}"; do
+  IFS='|' read -r name damage expected <<<"$entry"
+  fake_repository "$damage"
+  rm -rf "${out:?}"/*
+  target="$out/movie.mp4"
+  [[ "$name" == "an output folder"* ]] && target=/sys/verdance/movie.mp4
+  [[ "$name" == "a work folder"* ]] && target=/sys/verdance-farm-test.mp4
+  VERDANCE_BUILD_DIR="$build" "$fake/scripts/movie-parallel.sh" "${stretch[@]}" --chunks 2 --out "$target" >"$scratch/log" 2>&1
+  status=$?
+  lines=$(wc -l <"$scratch/log")
+  errors=$(grep -c '^ERROR: ' "$scratch/log")
+  left=$(find "$out" -mindepth 1 | head -n 3)
+  if ((status == 0)) || ! grep -qF "$expected" "$scratch/log" || ((errors != 1)) || grep -q '^mkdir: ' "$scratch/log" ||
+     [ -n "$left" ]; then
+    fail "$name: exit $status, $errors ERROR lines of $lines, left '$left'"
+    cat "$scratch/log"
+  else
+    pass "$name: one ERROR line, exit $status, nothing left"
+  fi
+done
+rm -rf "$fake"
+
+# --- A full disk under the output (a tmpfs of 16 kB, nearly full, in a mount namespace of its own).
+if ((namespaces)); then
+  mkdir -p "$scratch/full"
+  unshare -m --propagation private sh -c "mount -t tmpfs -o size=16k tmpfs '$scratch/full' &&
+    head -c 12000 /dev/zero >'$scratch/full/filler' &&
+    '$farm' ${stretch[*]} --chunks 2 --out '$scratch/full/movie.mp4'; echo \"exit \$?\";
+    find '$scratch/full' -mindepth 1 -not -name filler" >"$scratch/log" 2>&1
+  if ! grep -q '^exit 1$' "$scratch/log" || [ "$(grep -c '^ERROR: ' "$scratch/log")" != 1 ] ||
+     ! grep -q "^ERROR: .*no space left on the disk of '$scratch/full'" "$scratch/log" ||
+     grep -q "^$scratch/full/" "$scratch/log"; then
+    fail "a full disk: not one ERROR line naming it, or files left"
+    cat "$scratch/log"
+  else
+    pass "a full disk: one ERROR line that names it, exit 1, no work folder left"
+  fi
+fi
+
 # --- Stopped by TERM once a chunk is finished (two may finish together, so any count will do), then
 # the same command again renders only the rest.
 machines="127.0.0.2"
@@ -195,6 +270,36 @@ if ((status != 1)) || [ -e "$out/movie.mp4" ] || ! grep -q "ERROR: the files und
 else
   pass "data changed during the run: one ERROR line, exit 1, nothing joined"
 fi
+
+# --- Stopped just as GNU parallel starts the next chunk: nothing of the run may go on rendering.
+# Repeated, since the moment falls now before, now after the chunk's render begins.
+renders_left() { ps -eo pid=,args= | grep -F -- "--out $out/" | grep -v grep; }
+for try in 1 2 3 4; do
+  rm -rf "${out:?}"/*
+  signal=TERM; ((try % 2)) && signal=INT
+  # A background job of a script starts with SIGINT ignored, which bash cannot trap: a terminal would
+  # not do that to the farm, so neither does this.
+  setsid env --default-signal=INT "$farm" --fps 1 --size 64x64 --credits 0 --from 12 --to 16 --chunks 4 --out "$out/movie.mp4" >"$scratch/log" 2>&1 &
+  farm_pid=$!
+  # The second chunk's log begins the moment its render is started.
+  for _ in $(seq 3000); do
+    compgen -G "$out/movie.chunks-*/chunk_001.log" >/dev/null && break; kill -0 "$farm_pid" 2>/dev/null || break; sleep 0.01
+  done
+  # INT goes to the whole group, as Ctrl+C on a terminal does; TERM to the farm alone.
+  if [ "$signal" = INT ]; then kill -INT -- "-$farm_pid"; else kill -TERM "$farm_pid"; fi
+  wait "$farm_pid"
+  status=$?
+  left=$(renders_left)
+  sleep 2
+  left+=$(renders_left)
+  if [ -n "$left" ] || ! grep -q "ERROR: stopped by SIG$signal" "$scratch/log" || [ -n "$(leftovers)" ]; then
+    fail "stop as a chunk starts (try $try, SIG$signal): exit $status, renders left '$left', leftovers '$(leftovers)'"
+    cat "$scratch/log"
+    [ -z "$left" ] || kill -KILL $(awk '{print $1}' <<<"$left") 2>/dev/null
+  else
+    pass "stop as a chunk starts (try $try, SIG$signal): no render left"
+  fi
+done
 
 ((failures == 0)) || { echo "$failures case(s) failed"; exit 1; }
 echo "all farm cases passed"

@@ -18,9 +18,11 @@
 #include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -131,6 +133,24 @@ TEST_F(MovieTest, AShortRenderHasItsVideoAndTheMusicFromItsFirstFrame) {
     EXPECT_GT(change, 3.0 * motion);
 }
 
+// The baked music is 182 s and the movie 184 s: past the music's end the sound is silence, so a
+// stretch across it has sound as long as its pictures.
+TEST_F(MovieTest, TheSoundLastsAsLongAsThePicturesPastTheMusicsEnd) {
+    const fs::path video = scratch / "end.mp4";
+    const ProcessResult made = run(movie("--from 181 --to 183" + std::string(kSmall) + " --out " + quoted(video)));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const ProcessResult probe = run("ffprobe -v error -show_entries stream=codec_type,duration -of json " +
+                                    quoted(video) + " 2>/dev/null");
+    ASSERT_EQ(probe.exitCode, 0) << probe.output;
+    double videoSeconds = 0.0, audioSeconds = 0.0;
+    const nlohmann::json streams = nlohmann::json::parse(probe.output).at("streams");
+    for (const auto& stream : streams)
+        (stream.at("codec_type") == "video" ? videoSeconds : audioSeconds) =
+            std::stod(stream.at("duration").get<std::string>());
+    EXPECT_NEAR(videoSeconds, 2.0, 1e-6);
+    EXPECT_NEAR(audioSeconds, videoSeconds, 0.025);  // an AAC frame
+}
+
 // The second chunk only simulates the frames before 96 s: if the particles, the pulses or the light
 // change did not reach its first frames as they reach a render drawn through, its frames would differ.
 // Capture takes the same road, from further on (85.5 s of play, frame 965).
@@ -180,10 +200,65 @@ std::vector<fs::path> filesUnder(const fs::path& folder) {
     return found;
 }
 
+// A folder laid out like the repository, whose assets/ link to the baked ones except the level and
+// the music, which are copied for `damage` to break.
+fs::path damagedAssets(const fs::path& folder, const std::function<void(const fs::path& assets)>& damage) {
+    const fs::path assets = folder / "assets", baked = fs::path(VERDANCE_SOURCE_DIR) / "assets";
+    fs::create_directories(assets);
+    for (const auto& entry : fs::directory_iterator(baked)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "scene" || name == "media")
+            fs::copy(entry.path(), assets / name, fs::copy_options::recursive);
+        else
+            fs::create_symlink(entry.path(), assets / name);
+    }
+    damage(assets);
+    return folder;
+}
+
+void cutShort(const fs::path& file, std::uintmax_t bytes) { fs::resize_file(file, bytes); }
+
 void writeScript(const fs::path& path, const std::string& body) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "#!/bin/sh\n" << body;
     fs::permissions(path, fs::perms::owner_all);
+}
+
+// Runs `command` through the shell (exec'd, so the signal reaches the tool itself), reads its output
+// until a line holding `ready`, waits `settleMicroseconds`, sends `signal`, and reads the rest.
+struct Stopped {
+    int status = 0;
+    std::string output;
+    double secondsToAnswer = 0.0;
+};
+Stopped stopWhenReady(const std::string& command, const char* ready, useconds_t settleMicroseconds, int signal) {
+    Stopped result;
+    int ends[2];
+    if (pipe(ends) != 0) return result;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    FILE* output = fdopen(ends[0], "r");
+    char line[4096];
+    while (std::fgets(line, sizeof line, output)) {
+        result.output += line;
+        if (std::strstr(line, ready)) break;
+    }
+    usleep(settleMicroseconds);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(child, signal);
+    while (std::fgets(line, sizeof line, output)) result.output += line;
+    waitpid(child, &result.status, 0);
+    result.secondsToAnswer = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    std::fclose(output);
+    return result;
 }
 
 TEST_F(MovieTest, FailuresSayOneErrorAndLeaveNoFile) {
@@ -204,6 +279,21 @@ TEST_F(MovieTest, FailuresSayOneErrorAndLeaveNoFile) {
     // A file-size limit of 512 bytes (dash counts ulimit -f in 512-byte blocks) fails every write as
     // a full disk does, but only in the command it is set for: EFBIG instead of ENOSPC.
     const std::string limited = "ulimit -f 1; ";
+    // Runs from folders whose level or music is damaged: a level without its buffers draws sky and
+    // bare ground, and music cut short would end the sound long before the pictures.
+#define LEVEL "assets/scene/thistle_exploration_scene3"
+    const auto in = [&](const char* name, const std::function<void(const fs::path&)>& damage) {
+        return "cd " + quoted(damagedAssets(scratch / "damaged" / name, damage)) + " && ";
+    };
+    const std::string noBuffers = in("no buffers", [&](const fs::path& a) { fs::remove(a / "scene/thistle_exploration_scene3.bin"); });
+    const std::string cutBuffers = in("cut buffers", [&](const fs::path& a) { cutShort(a / "scene/thistle_exploration_scene3.bin", 100000); });
+    const std::string cutLevel = in("cut level", [&](const fs::path& a) { cutShort(a / "scene/thistle_exploration_scene3.gltf", 3000); });
+    const std::string cutMusic = in("cut music", [&](const fs::path& a) { cutShort(a / "media/music.mp3", 240000); });
+    const std::string noiseMusic = in("noise music", [&](const fs::path& a) {
+        std::ofstream noise(a / "media/music.mp3", std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 50000; ++i) noise.put(static_cast<char>((i * 7919 + 13) % 251));
+    });
+    const std::string timeline = "'" VERDANCE_TIMELINE_EXECUTABLE "' ";
 
     const FailureCase cases[] = {
         {"unknown option", movie("--colour blue" + video), "unknown option '--colour'", 2},
@@ -230,7 +320,22 @@ TEST_F(MovieTest, FailuresSayOneErrorAndLeaveNoFile) {
          "cannot write into folder", 1},
         {"frames folder is a file", movie(small + " --frames " + quoted(scratch / "file/frames")),
          "cannot write into folder", 1},
+        {"level's buffers missing", noBuffers + movie(small + video),
+         "did not load whole, so no video is made: '" LEVEL ".gltf': File not found : thistle_exploration_scene3.bin", 1},
+        {"level's buffers cut short, frames", cutBuffers + movie(small + " --frames " + quoted(out / "frames")),
+         "did not load whole, so no frame is made: '" LEVEL ".gltf': File size mismatch", 1},
+        {"level cut short, capture", cutLevel + capture + " 1",
+         "did not load whole, so no frame is saved: '" LEVEL ".gltf': [json.exception.parse_error", 1},
+        {"music cut short", cutMusic + movie("--from 60 --to 60.2" + std::string(kSmall) + video),
+         "but the movie plays it until 60.2 s of video: the file is cut short", 1},
+        {"music of noise", noiseMusic + movie(small + video), "the music 'assets/media/music.mp3' cannot be read: ", 1},
+        {"capture given an unknown option", capture + " --bogus 5", "unknown option '--bogus'", 2},
+        {"capture given an option without its value", capture + " 5 --fps", "option --fps needs a value", 2},
+        {"timeline given an option without its value", timeline + "--every", "option --every needs a value", 2},
+        {"timeline picture into a missing folder", timeline + "--out " + quoted(out / "no/such/credits.png"),
+         "does not exist", 1},
     };
+#undef LEVEL
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ProcessResult result = run(c.command);
@@ -262,36 +367,12 @@ TEST_F(MovieTest, AStopDuringTheSimulatedStretchIsAnsweredAtOnceAndLeavesNothing
     for (const Stop& stop : {Stop{SIGINT, "SIGINT", 130}, Stop{SIGTERM, "SIGTERM", 143}}) {
         SCOPED_TRACE(stop.name);
         const fs::path video = scratch / "late.mp4";
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            execl(VERDANCE_MOVIE_EXECUTABLE, "movie", "--from", "150", "--to", "150.1", "--fps", "30", "--size",
-                  "96x96", "--out", video.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        FILE* output = fdopen(ends[0], "r");
-        std::string all;
-        char line[4096];
         // Start-up and the encoder are done once the run announces the stretch.
-        while (std::fgets(line, sizeof line, output)) {
-            all += line;
-            if (std::strstr(line, "simulating up to the first frame")) break;
-        }
-        usleep(500000);
-        const auto sent = std::chrono::steady_clock::now();
-        kill(child, stop.signal);
-        while (std::fgets(line, sizeof line, output)) all += line;
-        int status = 0;
-        waitpid(child, &status, 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-        std::fclose(output);
+        const Stopped stopped = stopWhenReady(movie("--from 150 --to 150.1 --fps 30 --size 96x96 --out " + quoted(video)),
+                                              "simulating up to the first frame", 500000, stop.signal);
+        const int status = stopped.status;
+        const std::string& all = stopped.output;
+        const double seconds = stopped.secondsToAnswer;
         std::cout << stop.name << " answered after " << seconds << " s" << std::endl;
 
         ASSERT_TRUE(WIFEXITED(status)) << all;
@@ -303,6 +384,47 @@ TEST_F(MovieTest, AStopDuringTheSimulatedStretchIsAnsweredAtOnceAndLeavesNothing
         EXPECT_LT(reached, 4500) << all;
         EXPECT_EQ(filesUnder(scratch), std::vector<fs::path>{});
     }
+}
+
+// A stop must not wait for what the run is blocked in: an encoder that stopped reading (the pipe full,
+// the write waiting), or a FIFO at a frame's name that nobody reads (the open waiting). Either way the
+// run ends with its line and exit code, the encoder is gone, and no file of the run is left.
+TEST_F(MovieTest, AStopIsAnsweredWhateverTheRunIsBlockedIn) {
+    const fs::path stalled = scratch / "stalled", out = scratch / "out", pidFile = scratch / "encoder.pid";
+    writeScript(stalled / "ffmpeg", "echo $$ > " + quoted(pidFile) + "\nexec sleep 100000\n");
+    fs::create_directories(out / "fifo");
+    ASSERT_EQ(mkfifo((out / "fifo/frame_000000.png").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string command;
+        int signal;
+        const char* line;
+        int exitCode;
+    } cases[] = {
+        {"encoder that stopped reading",
+         "env PATH=" + stalled.string() + ":$PATH " + movie("--to 5" + std::string(kSmall) + " --out " + quoted(out / "m.mp4")),
+         SIGINT, "ERROR: interrupted by SIGINT", 130},
+        {"FIFO at a frame's name", movie("--to 5" + std::string(kSmall) + " --frames " + quoted(out / "fifo")), SIGTERM,
+         "ERROR: interrupted by SIGTERM", 143},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two seconds: long enough for the first frames to fill the pipe, or the first to reach the FIFO.
+        const Stopped stopped = stopWhenReady(c.command, "movie: frames", 2000000, c.signal);
+        const int status = stopped.status;
+        const std::string& all = stopped.output;
+        ASSERT_TRUE(WIFEXITED(status)) << all;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << all;
+        const std::size_t error = all.find(c.line);
+        ASSERT_NE(error, std::string::npos) << all;
+        EXPECT_EQ(all.find("ERROR: ", error + 1), std::string::npos) << all;
+        EXPECT_EQ(filesUnder(out), std::vector<fs::path>{});
+    }
+    // The stand-in encoder was ended with the run.
+    std::ifstream pidText(pidFile);
+    pid_t encoder = 0;
+    ASSERT_TRUE(pidText >> encoder);
+    EXPECT_NE(kill(encoder, 0), 0) << "the encoder " << encoder << " is still running";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -71,11 +72,19 @@ protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("verdance-baker-level-" + std::to_string(::getpid()));
         fs::remove_all(root_);
+        // Each bake in a process of its own, as two builds are: nothing one bake leaves in the process
+        // (a GL context, a driver's state) can make the two agree.
         for (const char* folder : {"first", "second"}) {
-            BakeOptions options;
-            options.assetsDir = (root_ / folder).string();
-            options.reduced = true;
-            bakeLevel(options);
+            const pid_t child = fork();
+            if (child == 0) {
+                BakeOptions options;
+                options.assetsDir = (root_ / folder).string();
+                options.reduced = true;
+                bakeLevel(options);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
         }
         full_ = new LevelScene(LevelScene::build(false));
     }

@@ -1,9 +1,8 @@
 #include "tools/baker/DdsWriter.h"
 
-#include "tools/baker/DriverMips.h"
-
 #include <stb_dxt.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -38,6 +37,42 @@ std::vector<std::uint8_t> compressDxt(int width, int height, const std::vector<s
     return out;
 }
 
+std::vector<std::vector<std::uint8_t>> mipChain(int width, int height, const std::vector<std::uint8_t>& rgba,
+                                                DdsFormat format) {
+    std::vector<std::vector<std::uint8_t>> levels;
+    std::vector<std::uint8_t> above = rgba, below;
+    for (int w = width, h = height; w > 1 || h > 1;) {
+        // Each texel the mean of the 2 x 2 (or 2 x 1) above it, rounded, as a box filter gives.
+        const int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        below.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    unsigned sum = 0, count = 0;
+                    for (int dy = 0; dy < (h > 1 ? 2 : 1); ++dy)
+                        for (int dx = 0; dx < (w > 1 ? 2 : 1); ++dx, ++count)
+                            sum += above[(static_cast<std::size_t>(y * (h > 1 ? 2 : 1) + dy) * w +
+                                          (x * (w > 1 ? 2 : 1) + dx)) * 4 + c];
+                    below[(static_cast<std::size_t>(y) * nw + x) * 4 + c] =
+                        static_cast<std::uint8_t>((sum + count / 2) / count);
+                }
+        w = nw;
+        h = nh;
+        above.swap(below);
+        // Blocks are 4 x 4: a level whose side is no multiple of 4 (any under 4, and those of a title
+        // of 1000 texels) has its texels repeated to fill its last blocks, a part never sampled.
+        const int bw = (w + 3) / 4 * 4, bh = (h + 3) / 4 * 4;
+        std::vector<std::uint8_t> padded(static_cast<std::size_t>(bw) * bh * 4);
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x)
+                for (int c = 0; c < 4; ++c)
+                    padded[(static_cast<std::size_t>(y) * bw + x) * 4 + c] =
+                        above[(static_cast<std::size_t>(y % h) * w + x % w) * 4 + c];
+        levels.push_back(compressDxt(bw, bh, padded, format));
+    }
+    return levels;
+}
+
 bool writeDds(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               DdsFormat format) {
     if (width <= 0 || height <= 0 || width % 4 || height % 4 ||
@@ -47,7 +82,7 @@ bool writeDds(const std::string& path, int width, int height, const std::vector<
     }
     const std::vector<std::uint8_t> data = compressDxt(width, height, rgba, format);
     // The whole chain, so the demo uploads it instead of building it at every start.
-    const std::vector<std::vector<std::uint8_t>> lower = driverMipChain(width, height, data, format);
+    const std::vector<std::vector<std::uint8_t>> lower = mipChain(width, height, rgba, format);
 
     std::vector<std::uint8_t> header(128, 0);
     header[0] = 'D'; header[1] = 'D'; header[2] = 'S'; header[3] = ' ';

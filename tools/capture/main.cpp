@@ -1,6 +1,7 @@
 // capture: frames of the demo at given play times as PNG, exactly as the movie tool draws them (the
 // same offline run: a fixed 1/fps clock, every skipped frame simulated, particles included), or what
 // each pass of a frame costs. Runs from the repository root (reads assets/).
+#include "app/DriverShaderCache.h"
 #include "app/FrameProfiler.h"
 #include "app/RunTrace.h"
 #include "app/HugePages.h"
@@ -40,6 +41,9 @@ const char* const kHelp =
     "  --window-samples 4  framebuffer 0 multisampled like the demo's window (the same frames; the\n"
     "                  build runs it once so that the driver's shader cache holds the demo's variants).\n"
     "  The window size comes from assets/settings.ini as for the demo, unless --size.\n"
+    "  --shader-cache-manifest DIR  after the captures, lists every entry of the driver's shader cache\n"
+    "                  in DIR with its checksum (DIR/manifest), so a start copies only whole entries\n"
+    "                  (the build runs it on the cache it warms).\n"
     "  Exits 0 only when every frame was saved whole; on a failure one ERROR line and exit 1.\n"
     "  Ctrl+C or SIGTERM stops it within a frame (the frames saved stay): exit 130 or 143.";
 
@@ -48,6 +52,29 @@ std::string frameFileName(double playSeconds) {
     std::snprintf(name, sizeof name, "frame_%06.2f.png", playSeconds);
     return name;
 }
+
+// A line on standard error every kEverySeconds while the frames before a late time are simulated
+// (about 2 ms each: a time hours into the credits is days of simulation), with the time left.
+class SimulationProgress {
+public:
+    SimulationProgress(long from, long to, double fps) : from(from), to(to), fps(fps) {}
+    void step(long reached) {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - started).count();
+        if (seconds < nextLine || reached <= from) return;
+        nextLine = seconds + kEverySeconds;
+        const double left = seconds / static_cast<double>(reached - from) * static_cast<double>(to - reached);
+        std::fprintf(stderr, "capture: simulating to video time %.2f s: %ld of %ld frames, about %.0f s left\n",
+                     to / fps, reached - from, to - from, left);
+    }
+
+private:
+    static constexpr double kEverySeconds = 10.0;
+    long from, to;
+    double fps;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    double nextLine = kEverySeconds;
+};
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -78,10 +105,13 @@ int main(int argc, char** argv) {
     std::string tracePath;
     double fps = 30.0;
     bool demoWindowSamples = false;
+    std::string manifestDir;
     int width = 0, height = 0;
     std::vector<double> times;
     const std::vector<ToolOption> options = {
         {"--out", [&](const std::string& value) { outDir = value; return true; }, ""},
+        {"--shader-cache-manifest", [&](const std::string& value) { manifestDir = value; return !value.empty(); },
+         "not a folder"},
         {"--bench",
          [&](const std::string& value) {
              double frames = 0.0;
@@ -136,25 +166,31 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::error_code error;
-    std::filesystem::create_directories(outDir, error);
-    if (error || !std::filesystem::is_directory(outDir)) {
-        std::printf("ERROR: Failed to make the folder '%s': %s\n", outDir.c_str(),
-                    error ? error.message().c_str() : "a file of that name is in the way");
+    // Nothing is written while loading: a signal then ends the run at once (and removes the folder
+    // made for the frames).
+    installStopSignals();
+    MadeFolders made;
+    std::string why;
+    if (!made.make(outDir, why) || !probeWritableFolder(outDir, why)) {
+        made.undo();
+        std::printf("ERROR: %s\n", why.c_str());
         return 1;
     }
-
-    // Nothing is written while loading: a signal then ends the run at once.
-    installStopSignals();
     OfflineRun run(fps);
-    if (const int code = run.start(width, height, demoWindowSamples)) return code;
+    if (const int code = run.start(width, height, demoWindowSamples)) {
+        made.undo();
+        if (!run.loadFailure().empty())
+            std::printf("ERROR: the level did not load whole, so no frame is saved: %s\n", run.loadFailure().c_str());
+        return code;
+    }
     watchStopSignals(true);
     const auto stopRequested = [] { return stopSignal() != 0; };
     std::size_t saved = 0;
     const auto stop = [&](const std::string& message, int code) {
         std::fflush(stdout);
+        if (saved == 0) made.undo();
         run.shutdown();
-        std::printf("ERROR: %s\n", message.c_str());
+        if (code < 128 || claimStopLine()) std::printf("ERROR: %s\n", message.c_str());
         return code;
     };
     const auto interrupted = [&] {
@@ -164,14 +200,21 @@ int main(int argc, char** argv) {
     };
     for (const double t : times) {
         const long frame = std::max(frameAtVideoTime(kVideoSecondsBeforePlay + t, fps), run.nextFrame());
-        // A late time is minutes of simulation away: a stop is answered between simulated frames.
-        if (!run.simulateUntil(frame, stopRequested) || stopRequested()) return interrupted();
+        // A late time is minutes of simulation away: a stop is answered between simulated frames, and a
+        // line every few seconds says how far the simulation is.
+        SimulationProgress progress(run.nextFrame(), frame, fps);
+        const auto stepOrStop = [&] {
+            progress.step(run.nextFrame());
+            return stopRequested();
+        };
+        if (!run.simulateUntil(frame, stepOrStop) || stopRequested()) return interrupted();
         const std::vector<std::uint8_t>& pixels = run.drawFrame(frame);
         const std::string path = outDir + "/" + frameFileName(t);
-        std::string why;
         if (!writePngFile(path, run.width(), run.height(), pixels.data(), false, why)) return stop(why, 1);
         ++saved;
-        std::printf("saved %s (play time %.4f s)\n", path.c_str(), run.frameLoop().playTime());
+        made.keep();
+        // The time of the frame drawn, which the play clock does not tell in the intro and the credits.
+        std::printf("saved %s (play time %.4f s)\n", path.c_str(), frame / fps - kVideoSecondsBeforePlay);
     }
 
     if (benchFrames > 0) {
@@ -202,7 +245,6 @@ int main(int argc, char** argv) {
         for (const FrameProfiler::Mark& mark : profiler.marks())
             trace.pass(mark.pass, mark.start, mark.milliseconds, mark.cpuMilliseconds);
         if (!tracePath.empty()) {
-            std::string why;
             if (!trace.write(tracePath, why)) return stop(why, 1);
             std::printf("trace of %d frames written to %s\n", benchFrames, tracePath.c_str());
         }
@@ -222,5 +264,10 @@ int main(int argc, char** argv) {
         table("pass", [&](const std::string& pass) { return profiler.samples(pass); }, totals);
         table("pass (cpu ms)", [&](const std::string& pass) { return profiler.cpuSamples(pass); }, cpuTotals);
     }
-    return run.shutdown();
+    const int code = run.shutdown();
+    if (code == 0 && !manifestDir.empty() && !writeShaderCacheManifest(manifestDir, why)) {
+        std::printf("ERROR: Failed to list the shader cache: %s\n", why.c_str());
+        return 1;
+    }
+    return code;
 }

@@ -1,11 +1,14 @@
 #include "tools/movie/FfmpegPipe.h"
 
+#include "app/StopSignal.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +19,8 @@ extern char** environ;
 namespace {
 
 constexpr useconds_t kFinishPollMicroseconds = 20000;
+// How often a write to an encoder that takes nothing asks whether to stop.
+constexpr int kPollMilliseconds = 50;
 
 }  // namespace
 
@@ -49,7 +54,7 @@ bool FfmpegPipe::start(const std::string& program, const std::vector<std::string
     // encoder itself and removes its file, instead of ffmpeg finishing a cut-off video on its own.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    setChildSignals(attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> argv;
@@ -71,14 +76,26 @@ bool FfmpegPipe::start(const std::string& program, const std::vector<std::string
         return false;
     }
     input = pipeEnds[1];
+    output = arguments.empty() ? std::string() : arguments.back();
+    // Writes wait in poll, where a stop is asked for, never in write.
+    fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
+    stopSlot = killOnStop(child);
     return true;
 }
 
-bool FfmpegPipe::write(const void* data, std::size_t bytes, std::string& why) {
+bool FfmpegPipe::write(const void* data, std::size_t bytes, std::string& why, const std::function<bool()>& stop) {
     const char* next = static_cast<const char*>(data);
     while (bytes > 0) {
         const ssize_t written = ::write(input, next, bytes);
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (stop && stop()) {
+                why = "stopped while ffmpeg was not reading";
+                return false;
+            }
+            pollfd ready{input, POLLOUT, 0};
+            poll(&ready, 1, kPollMilliseconds);
+            continue;
+        }
         if (written <= 0) {
             why = failure("stopped reading frames");
             return false;
@@ -110,6 +127,8 @@ bool FfmpegPipe::finish(std::string& why, const std::function<bool()>& stop) {
         usleep(kFinishPollMicroseconds);
     }
     child = -1;
+    forgetOnStop(stopSlot);
+    stopSlot = -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         why = failure(WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
                                         : "was ended by signal " + std::to_string(WTERMSIG(status)));
@@ -134,6 +153,8 @@ void FfmpegPipe::abort() {
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
         child = -1;
     }
+    forgetOnStop(stopSlot);
+    stopSlot = -1;
     if (!logPath.empty()) std::remove(logPath.c_str());
     logPath.clear();
 }
@@ -146,10 +167,23 @@ std::string FfmpegPipe::lastLogLine() const {
     return last;
 }
 
-// "ffmpeg <what>: <its last message>".
+// "ffmpeg <what>: <its message>", with the file it writes where the message does not name it. ffmpeg's last line is often a consequence
+// ("Error initializing output stream"): a line that carries a system error ("No space left on
+// device") comes first, being the reason.
 std::string FfmpegPipe::failure(const std::string& what) const {
-    const std::string last = lastLogLine();
+    std::string last, cause, line;
+    std::ifstream log(logPath);
+    while (std::getline(log, line)) {
+        if (line.empty()) continue;
+        last = line;
+        for (int error = 1; error < 134; ++error) {
+            const char* text = std::strerror(error);
+            if (std::strncmp(text, "Unknown error", 13) != 0 && line.find(text) != std::string::npos) cause = line;
+        }
+    }
     std::string message = "ffmpeg " + what;
-    if (!last.empty()) message += ": " + last;
+    if (!cause.empty() && cause != last) message += ": " + cause + " (then: " + last + ")";
+    else if (!last.empty()) message += ": " + last;
+    if (!output.empty() && message.find(output) == std::string::npos) message += " (writing '" + output + "')";
     return message;
 }

@@ -22,8 +22,10 @@ public:
     // Starts `program` (looked up on PATH) with `arguments`. False, with the reason, when it cannot
     // be started.
     bool start(const std::string& program, const std::vector<std::string>& arguments, std::string& why);
-    // Writes all of `bytes`; false, with the reason, when the encoder has gone.
-    bool write(const void* data, std::size_t bytes, std::string& why);
+    // Writes all of `bytes`, asking `stop` whenever the encoder does not take them at once; false,
+    // with the reason, when the encoder has gone or `stop` said stop (an encoder that stopped reading
+    // must not hold a stop up).
+    bool write(const void* data, std::size_t bytes, std::string& why, const std::function<bool()>& stop);
     // Closes the pipe and waits for the encoder, asking `stop` every few milliseconds; true when it
     // exited with status 0 and printed nothing (it runs with -loglevel error). Aborts it on a stop.
     bool finish(std::string& why, const std::function<bool()>& stop);
@@ -35,6 +37,8 @@ private:
     std::string failure(const std::string& what) const;
 
     pid_t child = -1;
+    int stopSlot = -1;  // the signal thread's note to kill the encoder if the run cannot answer a stop
     int input = -1;
     std::string logPath;
+    std::string output;  // the file it writes (its last argument), for messages
 };

@@ -51,21 +51,10 @@ std::string frameName(long index) {
     return name;
 }
 
-// Creates `dir` if needed and proves a file can be made in it.
-bool checkWritableFolder(const fs::path& dir, std::string& why) {
-    std::error_code error;
-    fs::create_directories(dir.empty() ? fs::path(".") : dir, error);
-    const fs::path probe = (dir.empty() ? fs::path(".") : dir) / (".movie-probe-" + std::to_string(getpid()));
-    std::ofstream file(probe);
-    if (!file) {
-        why = "cannot write into folder '" + (dir.empty() ? std::string(".") : dir.string()) +
-              "': " + (error ? error.message() : std::strerror(errno));
-        return false;
-    }
-    file.close();
-    fs::remove(probe, error);
-    return true;
-}
+
+// The music the stretch needs: until its end or the end of play, whichever comes first (the credits
+// may go on in silence once the music is over).
+double musicNeeded(double endSeconds) { return std::min(endSeconds, kVideoSecondsBeforePlay + kPlayEndSeconds); }
 
 std::vector<std::string> ffmpegArguments(const MovieOptions& options, int width, int height, long first, long end,
                                          const fs::path& partial) {
@@ -74,11 +63,12 @@ std::vector<std::string> ffmpegArguments(const MovieOptions& options, int width,
                                      "-f", "rawvideo", "-pix_fmt", "rgba",
                                      "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                      "-framerate", fps, "-i", "pipe:0"};
+    const std::string duration = seconds((end - first) / options.framesPerSecond);
+    const double from = first / options.framesPerSecond;
     if (options.music) {
         // The music starts at video time 0, the end of loading, as in the demo: a stretch from the
-        // middle takes the music from its own first frame's time on.
-        args.insert(args.end(), {"-ss", seconds(first / options.framesPerSecond), "-t",
-                                 seconds((end - first) / options.framesPerSecond), "-i", kMusicPath});
+        // middle takes the music from its own first frame's time on (none past its end: silence).
+        args.insert(args.end(), {"-ss", seconds(from), "-t", duration, "-i", kMusicPath});
     }
     // The encoder shares the two cores with the renderer, so its time is the movie's time. "veryfast"
     // at CRF 16 keeps the quality of "fast" at CRF 18 (SSIM against the lossless frames equal or
@@ -87,8 +77,9 @@ std::vector<std::string> ffmpegArguments(const MovieOptions& options, int width,
     args.insert(args.end(), {"-map", "0:v:0", "-c:v", "libx264", "-preset", "veryfast", "-crf", "16",
                              "-pix_fmt", "yuv420p"});
     if (options.music)
-        args.insert(args.end(), {"-map", "1:a:0", "-af", "volume=" + seconds(kMusicVolume), "-c:a", "aac",
-                                 "-b:a", "192k"});
+        // Silence after the music ends: the sound lasts as long as the pictures.
+        args.insert(args.end(), {"-map", "1:a:0", "-af", "volume=" + seconds(kMusicVolume) + ",apad=whole_dur=" + duration,
+                                 "-c:a", "aac", "-b:a", "192k"});
     const std::string extension = partial.extension().string();
     if (extension == ".mp4" || extension == ".mov" || extension == ".m4v")
         args.insert(args.end(), {"-movflags", "+faststart"});
@@ -145,41 +136,68 @@ int main(int argc, char** argv) {
                         seconds(options.toSeconds.value_or(endSeconds)) + " holds no frame at " + seconds(fps) +
                         " frames per second",
                     2);
-    if (options.music && options.framesDir.empty() && !fs::exists(kMusicPath))
+    const bool toFrames = !options.framesDir.empty();
+    if (options.music && !toFrames && !fs::exists(kMusicPath))
         return fail(std::string("the music '") + kMusicPath + "' is missing: build first (the build bakes it), "
                     "and run from the repository root");
 
-    const bool toFrames = !options.framesDir.empty();
     for (const char* program : {"ffmpeg", "ffprobe"})
         if (!toFrames && !onPath(program))
             return fail(std::string(program) + " not found on PATH (scripts/setup.sh installs it)");
-    const fs::path output = toFrames ? fs::path(options.framesDir) : fs::path(options.output);
-    const fs::path folder = toFrames ? output : output.parent_path();
-    if (!checkWritableFolder(folder, why)) return fail(why);
-    const fs::path partial = partialName(output);
+    // The music is read to its end before anything is rendered: a file cut short would otherwise
+    // leave the sound ending minutes before the pictures.
+    double musicSeconds = 0.0;
+    if (options.music && !toFrames) {
+        if (!readMusicLength(kMusicPath, musicSeconds, why)) return fail(why);
+        const double needed = musicNeeded(end / fps);
+        if (musicSeconds < needed - 0.05)
+            return fail(std::string("the music '") + kMusicPath + "' lasts " + seconds(musicSeconds) +
+                        " s, but the movie plays it until " + seconds(needed) +
+                        " s of video: the file is cut short (the build bakes it whole)");
+    }
 
     // Until the encoder starts, nothing of ours exists: a signal while loading ends the run at once.
     installStopSignals();
+    const fs::path output = toFrames ? fs::path(options.framesDir) : fs::path(options.output);
+    const fs::path folder = toFrames ? output : output.parent_path();
+    // Folders made here go again when the run fails or stops before its first file.
+    MadeFolders made;
+    if (!made.make(folder, why) || !probeWritableFolder(folder, why)) {
+        made.undo();
+        return fail(why);
+    }
+    const fs::path partial = partialName(output);
+
     OfflineRun run(fps);
     // Start-up reads the window size from the settings unless --size gives one; the encoder needs it.
-    if (const int code = run.start(options.width, options.height)) return code;
+    if (const int code = run.start(options.width, options.height)) {
+        made.undo();
+        if (run.loadFailure().empty()) return code;
+        return fail("the level did not load whole, so no " + std::string(toFrames ? "frame" : "video") +
+                    " is made: " + run.loadFailure());
+    }
     const int width = run.width(), height = run.height();
     watchStopSignals(true);
     const auto stopRequested = [] { return stopSignal() != 0; };
 
     FfmpegPipe encoder;
     std::error_code ignored;
+    long frame = first;
     if (!toFrames && (width % 2 || height % 2)) {
         run.shutdown();
         return fail("the picture is " + std::to_string(width) + "x" + std::to_string(height) +
                     " (assets/settings.ini): H.264 in yuv420p needs even sizes; give --size");
     }
+    const int partialSlot = toFrames ? -1 : removeOnStop(partial.string());
     auto cleanUp = [&] {
         encoder.abort();
         if (!toFrames) fs::remove(partial, ignored);
+        forgetOnStop(partialSlot);
+        if (frame == first) made.undo();
         run.shutdown();
     };
-    if (!toFrames && !encoder.start("ffmpeg", ffmpegArguments(options, width, height, first, end, partial), why)) {
+    if (!toFrames &&
+        !encoder.start("ffmpeg", ffmpegArguments(options, width, height, first, end, partial), why)) {
         cleanUp();
         return fail(why);
     }
@@ -188,8 +206,7 @@ int main(int argc, char** argv) {
               << " to " << seconds(end / fps) << " s), " << width << "x" << height << " at " << seconds(fps)
               << " fps" << (first > 0 ? "; simulating up to the first frame" : "") << std::endl;
     const auto started = std::chrono::steady_clock::now();
-    Progress progress(end - first);
-    long frame = first;
+    Progress progress(first, end, fps);
     // Every file is whole or removed when this returns; the frames written so far stay.
     auto interrupted = [&] {
         const long reached = run.nextFrame();
@@ -198,9 +215,9 @@ int main(int argc, char** argv) {
                                                   : "";
         progress.finish();
         cleanUp();
-        return fail(std::string("interrupted by ") + stopSignalName() + where + ": " +
-                        (toFrames ? framesWritten(first, frame - first) : "no video written"),
-                    stopExitCode());
+        const std::string line = std::string("interrupted by ") + stopSignalName() + where + ": " +
+                                 (toFrames ? framesWritten(first, frame - first) : "no video written");
+        return claimStopLine() ? fail(line, stopExitCode()) : stopExitCode();
     };
     // A late stretch is minutes of simulation away: a stop is answered between simulated frames too.
     if (!run.simulateUntil(first, stopRequested)) return interrupted();
@@ -208,7 +225,8 @@ int main(int argc, char** argv) {
         if (stopRequested()) return interrupted();
         const std::vector<std::uint8_t>& pixels = run.drawFrame(frame);
         const bool written = toFrames ? writePngFile(output / frameName(frame), width, height, pixels.data(), false, why)
-                                      : encoder.write(pixels.data(), pixels.size(), why);
+                                      : encoder.write(pixels.data(), pixels.size(), why, stopRequested);
+        if (!written && stopRequested()) return interrupted();
         if (!written) {
             progress.finish();
             cleanUp();
@@ -221,13 +239,14 @@ int main(int argc, char** argv) {
     if (!toFrames) {
         // ffprobe shares the terminal's Ctrl+C: a stop while it reads is a stop, not a broken video.
         const bool finished = encoder.finish(why, stopRequested) &&
-                              checkVideo(partial.string(), end - first, options.music, why);
+                              checkVideo(partial.string(), end - first, options.music, why, fps);
         if (stopRequested()) return interrupted();
         if (!finished) {
             cleanUp();
             return fail(why);
         }
         fs::rename(partial, output, ignored);
+        forgetOnStop(partialSlot);
         if (ignored) {
             const std::string message = "cannot rename '" + partial.string() + "' to '" + output.string() +
                                         "': " + ignored.message();
@@ -235,6 +254,7 @@ int main(int argc, char** argv) {
             return fail(message);
         }
     }
+    made.keep();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << "wrote " << output.string() << ": " << end - first << " frames, " << width << "x" << height << " at "
               << seconds(fps) << " fps, in " << seconds(elapsed) << " s (" << seconds((end - first) / elapsed)

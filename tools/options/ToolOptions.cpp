@@ -1,5 +1,6 @@
 #include "tools/options/ToolOptions.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -21,11 +22,18 @@ std::optional<int> parseToolOptions(int argc, const char* const* argv, const cha
         }
         const ToolOption* option = nullptr;
         for (const ToolOption& candidate : options)
-            if (candidate.name == arg && i + 1 < argc) option = &candidate;
+            if (candidate.name == arg) option = &candidate;
+        // A word that looks like an option but is none ("--bogus", "-x"; "-5" is a number).
+        const bool optionLike = arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) &&
+                                arg[1] != '.';
+        if (option && i + 1 >= argc) {
+            std::printf("ERROR: option %s needs a value (see --help)\n", arg.c_str());
+            return 2;
+        }
         if (option) {
             const std::string value = argv[++i];
             if (!option->take(value)) return refuse(*option, value);
-        } else if (words) {
+        } else if (words && !optionLike) {
             if (!words->take(arg)) return refuse(*words, arg);
         } else {
             std::printf("ERROR: unknown option '%s' (see --help)\n", arg.c_str());

@@ -16,8 +16,8 @@ struct ToolOption {
     std::string refusal;
 };
 
-// Reads argv[1..argc) in order. An option given last, without its value, counts as a word that is no
-// option; without `words`, such a word is an unknown option. Returns the exit code when the tool is to
+// Reads argv[1..argc) in order. An option given last, without its value, is refused with a line that
+// says so; a word that starts with '-' and no digit is an unknown option, as is any word without `words`. Returns the exit code when the tool is to
 // end now (0 once `help` is printed for --help or -h, 2 after an ERROR line), else nothing.
 std::optional<int> parseToolOptions(int argc, const char* const* argv, const char* help,
                                     const std::vector<ToolOption>& options,

@@ -1,6 +1,7 @@
 // timeline: runs the demo as the executable does (its window, the wall clock, the music) and prints
 // when each phase began and each timed event fired, with the frame lengths seen, then saves the first
 // credits frame as PNG and quits. It shows what a viewer's machine makes of the timeline.
+#include "app/Console.h"
 #include "app/Demo.h"
 #include "app/FrameProfiler.h"
 #include "app/GpuPassTimer.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,27 @@ int main(int argc, char** argv) {
     }
 
     installStopSignals();
+    // The picture is saved after a run of three minutes: a place it cannot go is found now.
+    {
+        std::string why;
+        const std::filesystem::path path(out), folder = path.parent_path();
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            std::printf("ERROR: Failed to write '%s': it is a folder\n", out.c_str());
+            return 1;
+        }
+        if (!std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
+            std::printf("ERROR: Failed to write '%s': the folder '%s' does not exist\n", out.c_str(),
+                        folder.string().c_str());
+            return 1;
+        }
+        if (!probeWritableFolder(folder, why)) {
+            std::printf("ERROR: Failed to write '%s': %s\n", out.c_str(), why.c_str());
+            return 1;
+        }
+    }
+    // The run's load is reported on one line, and a level that did not load whole ends it.
+    setLoadFailuresCollected(true);
     Demo demo;
     if (const int code = demo.start()) return code;
     watchStopSignals(true);
@@ -134,6 +157,12 @@ int main(int argc, char** argv) {
         if (flow.creditsActive && !events.playEnds) ++creditsFrames;
         if (events.play) playFrames.push_back(length);
         if (frame == 0) {
+            if (!loadFailures().empty()) {
+                demo.shutdown();
+                std::printf("ERROR: the level did not load whole, so the run is not timed: %s\n",
+                            describeLoadFailures().c_str());
+                return 1;
+            }
             loaded = glfwGetTime();
             std::printf("loaded after %.2f s\n", loaded - start);
         }
@@ -174,6 +203,7 @@ int main(int argc, char** argv) {
     }
     const int code = demo.shutdown();
     if (stopSignal()) {
+        if (!claimStopLine()) return stopExitCode();
         std::printf("ERROR: interrupted by %s: %s\n", stopSignalName(),
                     saved ? ("the credits frame was saved as " + out).c_str() : "no picture saved");
         return stopExitCode();
