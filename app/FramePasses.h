@@ -1,7 +1,8 @@
 // The frame's passes in one place, in their fixed order: the level's shadow and depth passes, the
 // scene, the resolve, the volumetric light, the bloom blur, the composite onto the window, and the
-// title overlays. Each pass is a debug group of its name (so a traced frame shows its structure) and begins by stating its target, viewport, clear, culled faces and blending
-// (gl/PassState.h), so no pass relies on what another left behind. The frame loop decides what a
+// title overlays. Each pass is a debug group of its name (so a traced frame shows its structure)
+// and begins by stating its target, viewport, clear, culled faces and blending (gl/PassState.h), so
+// no pass relies on what another left behind. The frame loop decides what a
 // frame draws (FramePlan); this draws it and, when asked, keeps the finished picture.
 #pragma once
 

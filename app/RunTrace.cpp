@@ -2,10 +2,7 @@
 
 #include "app/WholeFile.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <system_error>
 
 namespace {
 
@@ -89,17 +86,4 @@ std::string RunTrace::json() const {
 bool RunTrace::write(const std::filesystem::path& path, std::string& why) const {
     const std::string text = json();
     return writeWholeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, why);
-}
-
-std::string refuseTracePath(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    if (std::filesystem::is_directory(path, error))
-        return "Failed to write the trace '" + path.string() + "': it is a folder";
-    if (!std::filesystem::is_directory(folder, error))
-        return "Failed to write the trace '" + path.string() + "': its folder '" + folder.string() + "' does not exist";
-    if (access(folder.c_str(), W_OK) != 0)
-        return "Failed to write the trace '" + path.string() + "': its folder '" + folder.string() +
-               "' cannot be written";
-    return {};
 }

@@ -44,7 +44,3 @@ private:
     std::vector<std::string> events;  // each one JSON object
     std::size_t frames = 0;
 };
-
-// Refuses a trace path before a long run rather than after it: its folder must exist and be
-// writable. Empty when it can be written, else the reason, naming the file.
-std::string refuseTracePath(const std::filesystem::path& path);

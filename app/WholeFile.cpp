@@ -180,6 +180,18 @@ bool probeWritableFolder(const fs::path& dir, std::string& why) {
     return true;
 }
 
+std::string refuseOutputFile(const fs::path& path) {
+    const std::string failed = "Failed to write '" + path.string() + "': ";
+    const fs::path folder = path.parent_path();
+    std::error_code error;
+    if (fs::is_directory(path, error)) return failed + "it is a folder";
+    if (!fs::is_directory(folder.empty() ? "." : folder, error))
+        return failed + "the folder '" + folder.string() + "' does not exist";
+    std::string why;
+    if (!probeWritableFolder(folder, why)) return failed + why;
+    return {};
+}
+
 MadeFolders::~MadeFolders() {
     for (const int slot : stopSlots) forgetOnStop(slot);
 }

@@ -23,6 +23,11 @@ bool writePngFile(const std::filesystem::path& path, int width, int height, cons
 // reason naming the folder. The tools ask before a run of minutes, not after it.
 bool probeWritableFolder(const std::filesystem::path& dir, std::string& why);
 
+// Where an output file written after a long run cannot go, found before it: a folder in its place,
+// a folder of its own that does not exist or cannot be written. Empty when it can be written, else
+// the reason as "Failed to write '<path>': ...".
+std::string refuseOutputFile(const std::filesystem::path& path);
+
 // Folders a tool makes for its output: made with their missing parents, and removed again (those
 // still empty, deepest first) when the run fails or is stopped before it wrote anything into them.
 // Until keep() or undo(), the signal thread removes them too when it has to end a run itself.

@@ -1,8 +1,9 @@
 // A run's trace is JSON that trace viewers and scripts/trace-plot.py read: the frames with their
 // phase, play time and length, the passes on a track named by what measured them, the game flow's
-// events as markers; names that need escaping stay valid JSON; an unwritable place is refused
-// before the run.
+// events as markers; names that need escaping stay valid JSON; a place it cannot be written is
+// refused before the run.
 #include "app/RunTrace.h"
+#include "app/WholeFile.h"
 #include "tests/unit/GltfFixture.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST(RunTrace, IsWrittenWholeOrRefusedUpFrontNamingTheFile) {
     text << file.rdbuf();
     EXPECT_EQ(text.str(), trace.json());
 
-    EXPECT_EQ(refuseTracePath(path), "");
+    EXPECT_EQ(refuseOutputFile(path), "");
     const struct {
         std::filesystem::path path;
         const char* reason;
@@ -88,7 +89,7 @@ TEST(RunTrace, IsWrittenWholeOrRefusedUpFrontNamingTheFile) {
         {dir.path(), "it is a folder"},
     };
     for (const auto& c : refused) {
-        const std::string message = refuseTracePath(c.path);
+        const std::string message = refuseOutputFile(c.path);
         EXPECT_NE(message.find("'" + c.path.string() + "'"), std::string::npos) << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }

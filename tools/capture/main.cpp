@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
             std::printf("ERROR: --trace needs --bench FRAMES: it records the benchmark's frames (see --help)\n");
             return 2;
         }
-        if (const std::string why = refuseTracePath(tracePath); !why.empty()) {
+        if (const std::string why = refuseOutputFile(tracePath); !why.empty()) {
             std::printf("ERROR: %s\n", why.c_str());
             return 1;
         }

@@ -65,6 +65,13 @@ int runProgram(const std::vector<std::string>& arguments, std::string& output) {
     return -1;
 }
 
+// Why ffprobe gave nothing usable: its first line that was not data, else how it ended (the
+// program's own failure to start is in its output).
+std::string probeFailure(int status, const std::string& output, const std::string& problem) {
+    if (!problem.empty()) return problem;
+    return status < 0 ? output : "ffprobe exited with status " + std::to_string(status);
+}
+
 }  // namespace
 
 bool checkVideo(const std::string& path, long frames, bool audio, std::string& why, double framesPerSecond) {
@@ -104,9 +111,7 @@ bool checkVideo(const std::string& path, long frames, bool audio, std::string& w
         }
     }
     if (status != 0 || !problem.empty()) {
-        why = "the finished video '" + path + "' does not read back: " +
-              (problem.empty() ? (status < 0 ? output : "ffprobe exited with status " + std::to_string(status))
-                               : problem);
+        why = "the finished video '" + path + "' does not read back: " + probeFailure(status, output, problem);
         return false;
     }
     if (videoStreams != 1 || videoFrames != frames || (audio && audioStreams != 1) || (!audio && audioStreams)) {
@@ -152,9 +157,7 @@ bool readMusicLength(const std::string& path, double& seconds, std::string& why)
         }
     }
     if (status != 0 || !problem.empty()) {
-        why = "the music '" + path + "' cannot be read: " +
-              (problem.empty() ? (status < 0 ? output : "ffprobe exited with status " + std::to_string(status))
-                               : problem);
+        why = "the music '" + path + "' cannot be read: " + probeFailure(status, output, problem);
         return false;
     }
     char text[96];

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,30 +72,14 @@ int main(int argc, char** argv) {
         std::printf("ERROR: --passes %s needs --trace FILE to write them to (see --help)\n", passes.c_str());
         return 2;
     }
-    if (!tracePath.empty()) {
-        if (const std::string why = refuseTracePath(tracePath); !why.empty()) {
-            std::printf("ERROR: %s\n", why.c_str());
-            return 1;
-        }
-    }
 
     installStopSignals();
-    // The picture is saved after a run of three minutes: a place it cannot go is found now.
-    {
-        std::string why;
-        const std::filesystem::path path(out), folder = path.parent_path();
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) {
-            std::printf("ERROR: Failed to write '%s': it is a folder\n", out.c_str());
-            return 1;
-        }
-        if (!std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
-            std::printf("ERROR: Failed to write '%s': the folder '%s' does not exist\n", out.c_str(),
-                        folder.string().c_str());
-            return 1;
-        }
-        if (!probeWritableFolder(folder, why)) {
-            std::printf("ERROR: Failed to write '%s': %s\n", out.c_str(), why.c_str());
+    // The picture and the trace are written after a run of three minutes: a place they cannot go
+    // is found now.
+    for (const std::string& path : {out, tracePath}) {
+        if (path.empty()) continue;
+        if (const std::string why = refuseOutputFile(path); !why.empty()) {
+            std::printf("ERROR: %s\n", why.c_str());
             return 1;
         }
     }
